@@ -1,0 +1,22 @@
+#include "protect.h"
+
+#include "platform.h"
+
+namespace hostmem {
+namespace {
+constexpr std::uint32_t kPageExecuteReadWrite = 0x40;  // PAGE_EXECUTE_READWRITE
+}
+
+ScopedUnprotect::ScopedUnprotect(HostAddress address_, std::size_t size_)
+    : address(address_), size(size_), previous_protection(0), opened(false) {
+    opened = platform::change_protection(address, size, kPageExecuteReadWrite, previous_protection);
+}
+
+ScopedUnprotect::~ScopedUnprotect() {
+    if (opened) {
+        std::uint32_t replaced = 0;  // the protection the restore replaces; not needed
+        platform::change_protection(address, size, previous_protection, replaced);
+    }
+}
+
+}  // namespace hostmem

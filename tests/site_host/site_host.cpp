@@ -1,0 +1,47 @@
+// Runs a test DLL inside a host image that owns the plugin's fixed sites:
+//   site_host <tests.dll> [test arguments...]
+// The DLL exports `run_tests`, which gets the remaining arguments and
+// returns the process exit code.
+
+#include <windows.h>
+
+#include "samplehost/host_sites.h"
+
+namespace {
+
+using RunTests = int (*)(int argc, char** argv);
+
+int fail(const char* message) {
+    DWORD written = 0;
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    WriteFile(err, message, static_cast<DWORD>(lstrlenA(message)), &written, nullptr);
+    WriteFile(err, "\n", 1, &written, nullptr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A crash ends the process at once with its exception code, rather than
+    // waiting on a debugger.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    if (argc < 2) {
+        return fail("usage: site_host <tests.dll> [test arguments...]");
+    }
+    if (!host_sites::owned_by_image()) {
+        return fail("site_host: the fixed sites are not inside the host's site area");
+    }
+    if (!host_sites::protect_patch_site_as_code()) {
+        return fail("site_host: cannot set the protection of the patch site");
+    }
+    HMODULE tests = LoadLibraryA(argv[1]);
+    if (tests == nullptr) {
+        return fail("site_host: cannot load the test DLL");
+    }
+    auto run = reinterpret_cast<RunTests>(reinterpret_cast<void*>(GetProcAddress(tests, "run_tests")));
+    if (run == nullptr) {
+        return fail("site_host: the test DLL has no run_tests");
+    }
+    // argv[1] becomes the test program's name.
+    return run(argc - 1, argv + 1);
+}

@@ -1,0 +1,102 @@
+// This test DLL's own entry is the plugin's DllMain, so loading it ran the
+// process attach for real, in site_host, whose patch site was code-protected
+// and zero and whose entry key is in no table.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hostmem/host_build.h"
+#include "samplehost/host_sites.h"
+#include "tests/support/recording_platform.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+
+namespace {
+
+using recording::Call;
+
+const unsigned char kPatched[] = {0x14, 0x30, 0xB4, 0x00};
+
+bool site_is_patched() {
+    return std::memcmp(reinterpret_cast<const void*>(host_sites::kPatchSite), kPatched, sizeof kPatched) == 0;
+}
+
+void zero_site() {
+    ASSERT_TRUE(host_sites::protect(host_sites::kPatchSite, 4, PAGE_READWRITE));
+    std::memset(reinterpret_cast<void*>(host_sites::kPatchSite), 0, 4);
+    ASSERT_TRUE(host_sites::protect(host_sites::kPatchSite, 4, host_sites::kCodeProtection));
+}
+
+DWORD WINAPI do_nothing(void* /*unused*/) {
+    return 0;
+}
+
+// The calls made by the load-time attach, kept before any test clears them.
+const std::vector<recording::Record>& attach_calls() {
+    static const std::vector<recording::Record> calls = recording::take();
+    return calls;
+}
+
+class Entry : public testing::Test {
+protected:
+    static void SetUpTestSuite() { attach_calls(); }
+};
+
+TEST_F(Entry, AttachIdentifiesThenPatchesThroughExactlyFourBytes) {
+    const auto& calls = attach_calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].call, Call::host_image_base);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(calls[i].call, Call::change_protection);
+        EXPECT_EQ(calls[i].address, host_sites::kPatchSite);
+        EXPECT_EQ(calls[i].size, 4u);
+    }
+    EXPECT_EQ(calls[1].protection, static_cast<std::uint32_t>(PAGE_EXECUTE_READWRITE));
+    EXPECT_EQ(calls[2].protection, host_sites::kCodeProtection);
+
+    EXPECT_TRUE(site_is_patched());
+    EXPECT_EQ(host_sites::protection_of(host_sites::kPatchSite), host_sites::kCodeProtection);
+    // Site_host's key is in no table: the record holds the plugin name only.
+    EXPECT_STREQ(hostmem::host_build().plugin_name, "Vasperine.asi");
+    EXPECT_EQ(hostmem::host_build().host_code, 0);
+}
+
+TEST_F(Entry, NeighboursOfThePatchAreUntouched) {
+    const auto* site = reinterpret_cast<const unsigned char*>(host_sites::kPatchSite);
+    EXPECT_EQ(site[-1], 0);
+    EXPECT_EQ(site[4], 0);
+}
+
+TEST_F(Entry, OtherNotificationsDoNothing) {
+    zero_site();
+    recording::clear();
+    for (DWORD reason : {DWORD{DLL_THREAD_ATTACH}, DWORD{DLL_THREAD_DETACH}, DWORD{DLL_PROCESS_DETACH}}) {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(DllMain(nullptr, reason, nullptr), TRUE);
+    }
+    // And the loader's own notifications for a thread that starts and ends.
+    HANDLE thread = CreateThread(nullptr, 0, do_nothing, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+
+    EXPECT_TRUE(recording::take().empty());
+    EXPECT_FALSE(site_is_patched());
+}
+
+// A second attach finds the record ready and writes the patch again.
+TEST_F(Entry, LaterAttachPatchesWithoutIdentifyingAgain) {
+    zero_site();
+    recording::clear();
+    EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    const auto calls = recording::take();
+    EXPECT_EQ(recording::count(calls, Call::host_image_base), 0u);
+    EXPECT_EQ(recording::count(calls, Call::change_protection), 2u);
+    EXPECT_TRUE(site_is_patched());
+    EXPECT_EQ(host_sites::protection_of(host_sites::kPatchSite), host_sites::kCodeProtection);
+}
+
+}  // namespace

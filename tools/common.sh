@@ -1,0 +1,75 @@
+# Shared by the project's commands: the prerequisites, the build tree and
+# the Wine session that runs the 32-bit programs. Sourced, not run.
+
+VASPERINE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VASPERINE_BUILD=${VASPERINE_BUILD:-$VASPERINE_ROOT/build}
+
+# What the project needs, as "command-or-file package" pairs. wine32 is the
+# i386 part of Wine that runs 32-bit programs.
+VASPERINE_NEEDS=(
+    "cmake cmake"
+    "make make"
+    "i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix"
+    "i686-w64-mingw32-windres binutils-mingw-w64-i686"
+    "wine wine"
+    "/usr/lib/wine/wine wine32:i386"
+    "llvm-readobj llvm"
+    "clang-format clang-format"
+    "clang-tidy clang-tidy"
+    "/usr/src/googletest/googletest/CMakeLists.txt googletest"
+)
+
+have() {
+    case "$1" in
+        /*) [ -e "$1" ] ;;
+        *) command -v "$1" >/dev/null 2>&1 ;;
+    esac
+}
+
+# Installs what is missing when run as root; otherwise prints the command
+# that would, and fails.
+ensure_prerequisites() {
+    local missing=() need
+    for need in "${VASPERINE_NEEDS[@]}"; do
+        set -- $need
+        have "$1" || missing+=("$2")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local steps=()
+    if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+        ! dpkg --print-foreign-architectures | grep -qx i386; then
+        steps+=("dpkg --add-architecture i386")
+    fi
+    steps+=("apt-get update" "apt-get install -y ${missing[*]}")
+
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing: ${missing[*]}. Install them with:" >&2
+        local step
+        for step in "${steps[@]}"; do echo "  sudo $step" >&2; done
+        return 1
+    fi
+    echo "Installing ${missing[*]}"
+    local step
+    for step in "${steps[@]}"; do
+        DEBIAN_FRONTEND=noninteractive $step >/dev/null || { echo "failed: $step" >&2; return 1; }
+    done
+}
+
+configure() {
+    cmake -S "$VASPERINE_ROOT" -B "$VASPERINE_BUILD" \
+        -DCMAKE_TOOLCHAIN_FILE="$VASPERINE_ROOT/cmake/mingw-i686.cmake" >/dev/null
+}
+
+# One Wine prefix inside the build tree and one wineserver for the whole
+# run: each Wine process start is then cheap. Wine's background services
+# are started with their output away from ours, and all of it ends with
+# the caller.
+start_wine() {
+    export WINEPREFIX="$VASPERINE_BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    mkdir -p "$WINEPREFIX"
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine wineboot -i </dev/null >/dev/null 2>&1
+    trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+}
