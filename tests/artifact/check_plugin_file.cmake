@@ -1,0 +1,93 @@
+# Checks the built plugin file as a user's loader will see it:
+#   cmake -DREADOBJ=llvm-readobj -DPLUGIN=Vasperine.asi -DEMPTY=empty_dll.dll -P check_plugin_file.cmake
+
+set(failures 0)
+# Reports one check; `condition` is the text of an if() condition.
+function(check condition what)
+    cmake_language(EVAL CODE "if(${condition})\nset(passed TRUE)\nelse()\nset(passed FALSE)\nendif()")
+    if(passed)
+        message(STATUS "ok   ${what}")
+    else()
+        message(STATUS "FAIL ${what}")
+        math(EXPR n "${failures} + 1")
+        set(failures ${n} PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(readobj out)
+    execute_process(COMMAND ${READOBJ} ${ARGN} ${PLUGIN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${READOBJ} ${ARGN} failed on ${PLUGIN}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A PE32 DLL for 32-bit x86, relocatable (ASLR) and DEP compatible.
+readobj(headers --file-headers)
+string(FIND "${headers}" "Machine: IMAGE_FILE_MACHINE_I386" i386)
+string(FIND "${headers}" "IMAGE_FILE_DLL" dll)
+string(REGEX MATCH "Magic: 0x10B" pe32 "${headers}")
+string(FIND "${headers}" "IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE" aslr)
+string(FIND "${headers}" "IMAGE_DLL_CHARACTERISTICS_NX_COMPAT" dep)
+check("i386 GREATER -1" "machine is i386")
+check("dll GREATER -1" "file is a DLL")
+check("pe32" "optional header is PE32")
+check("aslr GREATER -1" "dynamic base (ASLR)")
+check("dep GREATER -1" "NX compatible (DEP)")
+
+# No section both writable and executable.
+readobj(sections --sections)
+# Brackets would keep a CMake list from splitting, so they go first.
+string(REGEX REPLACE "[][]" "" sections "${sections}")
+string(REPLACE "\n" ";" section_lines "${sections}")
+set(section_count 0)
+set(wx "")
+foreach(line IN LISTS section_lines)
+    if(line MATCHES "^ *Name: ([^ ]+)")
+        set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^ *Characteristics +\\(0x([0-9A-F]+)\\)")
+        math(EXPR section_count "${section_count} + 1")
+        math(EXPR exec_write "0x${CMAKE_MATCH_1} & 0xA0000000")
+        if(exec_write EQUAL 0xA0000000)
+            list(APPEND wx ${name})
+        endif()
+    endif()
+endforeach()
+check("section_count GREATER 0 AND NOT wx" "no writable and executable section (${section_count} sections; W+X: ${wx})")
+
+# Nothing exported, by name or by ordinal.
+readobj(exports --coff-exports)
+string(FIND "${exports}" "Export {" any_export)
+check("any_export EQUAL -1" "exports nothing")
+
+# Only system DLLs imported.
+readobj(imports --coff-imports)
+string(REGEX MATCHALL "Import {\n  Name: [^\n]+" imported "${imports}")
+string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
+list(SORT imported)
+check("imported STREQUAL \"KERNEL32.dll;msvcrt.dll\"" "imports only system DLLs (${imported})")
+
+# One resource: the default manifest, RT_MANIFEST id 2, run as invoker.
+readobj(resources --coff-resources)
+string(REGEX MATCH "Total Number of Resources: ([0-9]+)" _ "${resources}")
+set(resource_count ${CMAKE_MATCH_1})
+string(REGEX MATCH "Type: MANIFEST \\(ID 24\\) \\[[^[]*\\[?[^N]*Name: \\(ID 2\\)" manifest_id2 "${resources}")
+file(STRINGS ${PLUGIN} level REGEX "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")
+check("resource_count EQUAL 1 AND manifest_id2" "one resource, RT_MANIFEST with id 2")
+check("level" "manifest asks for asInvoker, uiAccess false")
+
+# Small: at most half as large again as an empty DLL of the same toolchain.
+file(SIZE ${PLUGIN} plugin_size)
+file(SIZE ${EMPTY} empty_size)
+math(EXPR ratio_x1000 "${plugin_size} * 1000 / ${empty_size}")
+math(EXPR ratio_whole "${ratio_x1000} / 1000")
+math(EXPR ratio_frac "${ratio_x1000} % 1000")
+string(LENGTH "${ratio_frac}" frac_digits)
+math(EXPR pad_len "3 - ${frac_digits}")
+string(REPEAT "0" ${pad_len} pad)
+check("ratio_x1000 LESS_EQUAL 1500"
+      "size ${plugin_size} bytes, empty DLL ${empty_size} bytes: ratio ${ratio_whole}.${pad}${ratio_frac} (at most 1.5)")
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} check(s) failed")
+endif()
