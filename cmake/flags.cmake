@@ -14,6 +14,7 @@ set(VASPERINE_MODULE_LINK_OPTIONS
     -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp
     -Wl,--exclude-all-symbols)
 
+
 # Test programs also link the runtimes statically, so Wine needs no DLLs of
 # the cross toolchain.
 set(VASPERINE_TEST_LINK_OPTIONS -static)
@@ -24,4 +25,16 @@ function(vasperine_module target)
     target_link_options(${target} PRIVATE ${VASPERINE_MODULE_LINK_OPTIONS})
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/plugin/manifest.rc)
     set_target_properties(${target} PROPERTIES PREFIX "")
+endfunction()
+
+# Code of a host that owns the plugin's sites (samplehost/): kept short and
+# free of the C runtime's heavier parts, so that the site area it owns
+# starts before the probe site.
+function(vasperine_host_code target)
+    target_compile_options(${target} PRIVATE ${VASPERINE_WARNINGS} ${VASPERINE_MODULE_COMPILE_OPTIONS} -Os)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_link_libraries(${target} PRIVATE host_sites)
+        target_link_options(${target} PRIVATE -static -s)
+    endif()
 endfunction()

@@ -10,7 +10,7 @@ namespace {
 // patch site's page lies deep inside it, but the probe site's page also
 // holds the host's other variables, so only the patch site's protection is
 // ever changed by a host.
-constexpr std::size_t kSiteAreaSize = 0x350000;
+constexpr std::size_t kSiteAreaSize = 0x450000;
 unsigned char g_site_area[kSiteAreaSize];
 
 }  // namespace

@@ -19,12 +19,17 @@ int fail(const char* message) {
     return 2;
 }
 
+// A crash anywhere in the process ends it at once with the exception code,
+// so that the test fails rather than waiting on a debugger.
+LONG WINAPI exit_on_crash(EXCEPTION_POINTERS* exception) {
+    fail("site_host: unhandled exception, ending the process");
+    ExitProcess(exception->ExceptionRecord->ExceptionCode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A crash ends the process at once with its exception code, rather than
-    // waiting on a debugger.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(exit_on_crash);
     if (argc < 2) {
         return fail("usage: site_host <tests.dll> [test arguments...]");
     }

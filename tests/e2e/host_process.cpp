@@ -1,0 +1,107 @@
+#include "host_process.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "samplehost/host_sites.h"
+
+namespace host_process {
+namespace {
+
+constexpr std::uint32_t kPreferredImageBase = 0x00400000;
+
+DWORD* entry_point_field() {
+    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
+    return &nt->OptionalHeader.AddressOfEntryPoint;
+}
+
+void write_entry_point(DWORD value) {
+    DWORD* field = entry_point_field();
+    DWORD protection = 0;
+    VirtualProtect(field, sizeof *field, PAGE_READWRITE, &protection);
+    *field = value;
+    VirtualProtect(field, sizeof *field, protection, &protection);
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+unsigned char* site(std::uintptr_t address) {
+    return reinterpret_cast<unsigned char*>(address);
+}
+
+}  // namespace
+
+std::string plugin_path() {
+    return environment("VASPERINE_PLUGIN");
+}
+std::string view_path() {
+    return environment("VASPERINE_VIEW");
+}
+
+EntryKey::EntryKey(std::uint32_t key) : original_(*entry_point_field()) {
+    write_entry_point(key - kPreferredImageBase);
+}
+EntryKey::~EntryKey() {
+    write_entry_point(original_);
+}
+
+std::uint32_t entry_key() {
+    return *entry_point_field() + kPreferredImageBase;
+}
+
+PatchSite patch_site() {
+    PatchSite state{};
+    const auto was = host_sites::protection_of(host_sites::kPatchSite);
+    host_sites::protect(host_sites::kPatchSite, 4, PAGE_READONLY);
+    std::memcpy(state.bytes, site(host_sites::kPatchSite), sizeof state.bytes);
+    state.before = *site(host_sites::kPatchSite - 1);
+    state.after = *site(host_sites::kPatchSite + 4);
+    host_sites::protect(host_sites::kPatchSite, 4, was);
+    state.protection = was;
+    return state;
+}
+
+bool patch_site_holds(const unsigned char (&bytes)[4]) {
+    return std::memcmp(patch_site().bytes, bytes, sizeof bytes) == 0;
+}
+
+void reset_patch_site(std::uint32_t protection) {
+    host_sites::protect(host_sites::kPatchSite, 4, PAGE_READWRITE);
+    std::memset(site(host_sites::kPatchSite), 0, 4);
+    host_sites::protect(host_sites::kPatchSite, 4, protection);
+}
+
+void set_probe_byte(std::uint8_t byte) {
+    const auto was = host_sites::protection_of(host_sites::kProbeSite);
+    host_sites::protect(host_sites::kProbeSite, 1, PAGE_READWRITE);
+    *site(host_sites::kProbeSite) = byte;
+    host_sites::protect(host_sites::kProbeSite, 1, was);
+}
+
+std::uint8_t probe_byte() {
+    return *site(host_sites::kProbeSite);
+}
+
+bool identify_through_view(Identified& identified) {
+    HMODULE view = LoadLibraryA(view_path().c_str());
+    if (view == nullptr) {
+        return false;
+    }
+    using View = const hostmem::HostBuild* (*)();
+    auto read = reinterpret_cast<View>(reinterpret_cast<void*>(GetProcAddress(view, "vasperine_host_build")));
+    if (read != nullptr) {
+        identified.record = *read();
+        identified.plugin_name =
+            identified.record.plugin_name != nullptr ? identified.record.plugin_name : "";
+        identified.record.plugin_name = nullptr;
+    }
+    FreeLibrary(view);
+    return read != nullptr;
+}
+
+}  // namespace host_process
