@@ -13,6 +13,23 @@ namespace {
 constexpr std::size_t kSiteAreaSize = 0x450000;
 unsigned char g_site_area[kSiteAreaSize];
 
+constexpr std::uint32_t kPreferredImageBase = 0x00400000;
+
+DWORD* entry_point_field() {
+    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
+    return &nt->OptionalHeader.AddressOfEntryPoint;
+}
+
+void write_entry_point(DWORD value) {
+    DWORD* field = entry_point_field();
+    DWORD protection = 0;
+    VirtualProtect(field, sizeof *field, PAGE_READWRITE, &protection);
+    *field = value;
+    VirtualProtect(field, sizeof *field, protection, &protection);
+}
+
 }  // namespace
 
 bool owned_by_image() {
@@ -32,6 +49,18 @@ std::uint32_t protection_of(std::uintptr_t address) {
         return 0;
     }
     return info.Protect;
+}
+
+std::uint32_t entry_key() {
+    return *entry_point_field() + kPreferredImageBase;
+}
+
+EntryKey::EntryKey(std::uint32_t key) : original_entry_point_(*entry_point_field()) {
+    write_entry_point(key - kPreferredImageBase);
+}
+
+EntryKey::~EntryKey() {
+    write_entry_point(original_entry_point_);
 }
 
 bool protect_patch_site_as_code() {

@@ -32,4 +32,22 @@ std::uint32_t protection_of(std::uintptr_t address);
 // Sets the patch site's page to kCodeProtection.
 bool protect_patch_site_as_code();
 
+// The image's entry key: its entry point as it would be with the image at
+// 0x00400000, the number a host build is known by.
+std::uint32_t entry_key();
+
+// Makes the image's entry key `key` by rewriting its in-memory
+// AddressOfEntryPoint, so that one host can pose as any build; the
+// original comes back when the guard ends.
+class EntryKey {
+public:
+    explicit EntryKey(std::uint32_t key);
+    ~EntryKey();
+    EntryKey(const EntryKey&) = delete;
+    EntryKey& operator=(const EntryKey&) = delete;
+
+private:
+    std::uint32_t original_entry_point_;
+};
+
 }  // namespace host_sites

@@ -12,15 +12,6 @@
 
 namespace {
 
-// The entry point the loader would use with the image at its preferred
-// base: the number a host build is known by.
-std::uint32_t entry_key(std::uintptr_t image_base) {
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image_base);
-    const auto* nt =
-        reinterpret_cast<const IMAGE_NT_HEADERS32*>(image_base + static_cast<std::uintptr_t>(dos->e_lfanew));
-    return nt->OptionalHeader.AddressOfEntryPoint + 0x00400000;
-}
-
 struct SiteState {
     unsigned char bytes[host_sites::kPatchWidth];
     std::uint32_t protection;
@@ -54,7 +45,7 @@ int main(int argc, char** argv) {
     console::write("host image base: ");
     write_address(image_base);
     console::write("\nhost entry key:  ");
-    write_address(entry_key(image_base));
+    write_address(host_sites::entry_key());
     console::write("\n");
 
     const SiteState before = patch_site_state();

@@ -8,23 +8,6 @@
 namespace host_process {
 namespace {
 
-constexpr std::uint32_t kPreferredImageBase = 0x00400000;
-
-DWORD* entry_point_field() {
-    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
-    return &nt->OptionalHeader.AddressOfEntryPoint;
-}
-
-void write_entry_point(DWORD value) {
-    DWORD* field = entry_point_field();
-    DWORD protection = 0;
-    VirtualProtect(field, sizeof *field, PAGE_READWRITE, &protection);
-    *field = value;
-    VirtualProtect(field, sizeof *field, protection, &protection);
-}
-
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -41,17 +24,6 @@ std::string plugin_path() {
 }
 std::string view_path() {
     return environment("VASPERINE_VIEW");
-}
-
-EntryKey::EntryKey(std::uint32_t key) : original_(*entry_point_field()) {
-    write_entry_point(key - kPreferredImageBase);
-}
-EntryKey::~EntryKey() {
-    write_entry_point(original_);
-}
-
-std::uint32_t entry_key() {
-    return *entry_point_field() + kPreferredImageBase;
 }
 
 PatchSite patch_site() {

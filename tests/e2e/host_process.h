@@ -17,22 +17,6 @@ namespace host_process {
 std::string plugin_path();
 std::string view_path();
 
-// Rewrites the host image's in-memory AddressOfEntryPoint so that the
-// image's entry key becomes `key`; the original comes back when the guard
-// ends.
-class EntryKey {
-public:
-    explicit EntryKey(std::uint32_t key);
-    ~EntryKey();
-    EntryKey(const EntryKey&) = delete;
-    EntryKey& operator=(const EntryKey&) = delete;
-
-private:
-    std::uint32_t original_;
-};
-
-std::uint32_t entry_key();
-
 // The patch site's four bytes and its page's protection.
 struct PatchSite {
     unsigned char bytes[4];

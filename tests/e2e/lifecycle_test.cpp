@@ -106,11 +106,11 @@ TEST(Lifecycle, LoadingAgainIdentifiesAgain) {
     host_process::Identified first{};
     host_process::Identified second{};
     {
-        const host_process::EntryKey host(0x005C2130);
+        const host_sites::EntryKey host(0x005C2130);
         ASSERT_TRUE(host_process::identify_through_view(first));
     }
     {
-        const host_process::EntryKey host(0x00D0AF06);
+        const host_sites::EntryKey host(0x00D0AF06);
         ASSERT_TRUE(host_process::identify_through_view(second));
     }
     EXPECT_EQ(first.record.host_code, '3');

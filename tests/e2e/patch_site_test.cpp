@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "samplehost/host_sites.h"
 #include "tests/support/known_builds.h"
 
 namespace {
@@ -26,7 +27,7 @@ class PatchSite : public testing::TestWithParam<DWORD> {};
 TEST_P(PatchSite, EveryHostGetsThePatchAndKeepsItsProtection) {
     for (std::uint32_t key : every_key()) {
         SCOPED_TRACE(expected::key_name(key));
-        const host_process::EntryKey host(key);
+        const host_sites::EntryKey host(key);
         host_process::reset_patch_site(GetParam());
         const std::uint32_t protection = host_process::patch_site().protection;
 

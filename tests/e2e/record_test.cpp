@@ -24,7 +24,7 @@ class Record : public testing::TestWithParam<expected::Build> {};
 
 TEST_P(Record, MatchesTheHostsBuild) {
     const expected::Build& build = GetParam();
-    const host_process::EntryKey host(build.entry_key);
+    const host_sites::EntryKey host(build.entry_key);
     for (std::uint8_t byte : {std::uint8_t{0xE9}, std::uint8_t{0xE8}}) {
         SCOPED_TRACE(byte == 0xE9 ? "probe byte E9" : "probe byte E8");
         host_process::set_probe_byte(byte);
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(KnownBuilds, Record, testing::ValuesIn(expected::kKnown
 class UnknownHost : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(UnknownHost, LeavesTheRecordEmptyButNamed) {
-    const host_process::EntryKey host(GetParam());
+    const host_sites::EntryKey host(GetParam());
     host_process::set_probe_byte(0xE9);
     host_process::Identified identified{};
     ASSERT_TRUE(host_process::identify_through_view(identified));

@@ -1,6 +1,7 @@
-// Runs a test DLL inside a host image that owns the plugin's fixed sites:
-//   site_host <tests.dll> [test arguments...]
-// The DLL exports `run_tests`, which gets the remaining arguments and
+// Runs a test or benchmark DLL inside a host image that owns the plugin's
+// fixed sites:
+//   site_host <program.dll> [arguments...]
+// The DLL exports `site_main`, which gets the remaining arguments and
 // returns the process exit code.
 
 #include <windows.h>
@@ -9,7 +10,7 @@
 
 namespace {
 
-using RunTests = int (*)(int argc, char** argv);
+using SiteMain = int (*)(int argc, char** argv);
 
 int fail(const char* message) {
     DWORD written = 0;
@@ -31,7 +32,7 @@ LONG WINAPI exit_on_crash(EXCEPTION_POINTERS* exception) {
 int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(exit_on_crash);
     if (argc < 2) {
-        return fail("usage: site_host <tests.dll> [test arguments...]");
+        return fail("usage: site_host <program.dll> [arguments...]");
     }
     if (!host_sites::owned_by_image()) {
         return fail("site_host: the fixed sites are not inside the host's site area");
@@ -39,14 +40,14 @@ int main(int argc, char** argv) {
     if (!host_sites::protect_patch_site_as_code()) {
         return fail("site_host: cannot set the protection of the patch site");
     }
-    HMODULE tests = LoadLibraryA(argv[1]);
-    if (tests == nullptr) {
-        return fail("site_host: cannot load the test DLL");
+    HMODULE program = LoadLibraryA(argv[1]);
+    if (program == nullptr) {
+        return fail("site_host: cannot load the DLL");
     }
-    auto run = reinterpret_cast<RunTests>(reinterpret_cast<void*>(GetProcAddress(tests, "run_tests")));
+    auto run = reinterpret_cast<SiteMain>(reinterpret_cast<void*>(GetProcAddress(program, "site_main")));
     if (run == nullptr) {
-        return fail("site_host: the test DLL has no run_tests");
+        return fail("site_host: the DLL has no site_main");
     }
-    // argv[1] becomes the test program's name.
+    // argv[1] becomes the program's name.
     return run(argc - 1, argv + 1);
 }

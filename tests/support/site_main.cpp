@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-extern "C" __declspec(dllexport) int run_tests(int argc, char** argv) {
+extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
