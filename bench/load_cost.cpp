@@ -1,0 +1,163 @@
+// Measures, in one host process that owns the plugin's sites:
+//   1. loading and unloading Vasperine.asi against an empty DLL of the same
+//      toolchain, in alternating rounds;
+//   2. the attach work itself (identification, probe, patch) against its
+//      floor: the same protection calls and the same store made directly;
+//   3. the file's size against the empty DLL's.
+// Run as: site_host bench.dll <Vasperine.asi> <empty.dll>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "hostmem/host_build.h"
+#include "plugin/patches.h"
+#include "samplehost/host_sites.h"
+
+namespace {
+
+constexpr int kRounds = 1001;
+constexpr int kAttachBatch = 200;  // attach works per timed sample
+
+double now_us() {
+    static const double ticks_per_us = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1e6;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / ticks_per_us;
+}
+
+struct Summary {
+    double median;
+    double spread;  // interquartile range over the median
+};
+
+Summary summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples[static_cast<std::size_t>(q * double(samples.size() - 1))];
+    };
+    const double median = at(0.5);
+    return {median, (at(0.75) - at(0.25)) / median};
+}
+
+double time_load(const char* path) {
+    const double start = now_us();
+    HMODULE module = LoadLibraryA(path);
+    FreeLibrary(module);
+    return now_us() - start;
+}
+
+volatile std::uint8_t g_sink;
+
+// What the plugin's attach does, without the once-only guard that makes
+// host_build() cheap after its first call.
+void attach_work() {
+    hostmem::HostBuild build{};
+    build.plugin_name = "Vasperine.asi";
+    hostmem::identify_host_build(build);
+    g_sink = static_cast<std::uint8_t>(build.variant_mark);
+    plugin::apply_patches();
+}
+
+// The least that work can cost: its two protection pairs, its one-byte
+// read and its four-byte store, made directly.
+void attach_floor() {
+    DWORD previous = 0;
+    DWORD replaced = 0;
+    void* probe = reinterpret_cast<void*>(host_sites::kProbeSite);
+    VirtualProtect(probe, 1, PAGE_EXECUTE_READWRITE, &previous);
+    g_sink = *static_cast<volatile std::uint8_t*>(probe);
+    VirtualProtect(probe, 1, previous, &replaced);
+    void* site = reinterpret_cast<void*>(host_sites::kPatchSite);
+    VirtualProtect(site, 4, PAGE_EXECUTE_READWRITE, &previous);
+    const std::uint32_t value = 0x00B43014;
+    std::memcpy(site, &value, sizeof value);
+    VirtualProtect(site, 4, previous, &replaced);
+}
+
+double time_batch(void (*work)()) {
+    const double start = now_us();
+    for (int i = 0; i < kAttachBatch; ++i) {
+        work();
+    }
+    return (now_us() - start) / kAttachBatch;
+}
+
+// The ratio is the median of the rounds' own ratios: each round times both
+// sides back to back, so a slow stretch of the machine cancels out.
+void report(const char* what, const std::vector<double>& subject, const std::vector<double>& base,
+            double goal) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+        ratios.push_back(subject[i] / base[i]);
+    }
+    const Summary s = summarise(subject);
+    const Summary b = summarise(base);
+    const Summary r = summarise(ratios);
+    std::printf(
+        "%-32s %8.2f us (spread %4.1f%%) vs %8.2f us (spread %4.1f%%)  ratio %.3f (spread %4.1f%%)  "
+        "goal <= %.2f  %s\n",
+        what, s.median, s.spread * 100, b.median, b.spread * 100, r.median, r.spread * 100, goal,
+        r.median <= goal ? "met" : "NOT MET");
+}
+
+long file_size(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return GetFileAttributesExA(path, GetFileExInfoStandard, &data) ? static_cast<long>(data.nFileSizeLow)
+                                                                    : -1;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench <Vasperine.asi> <empty.dll>\n");
+        return 2;
+    }
+    const char* plugin = argv[1];
+    const char* empty = argv[2];
+
+    // Alternating rounds, each starting with the other file, so that drift
+    // in the machine's speed falls on both alike.
+    std::vector<double> plugin_loads;
+    std::vector<double> empty_loads;
+    time_load(plugin);
+    time_load(empty);
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            plugin_loads.push_back(time_load(plugin));
+            empty_loads.push_back(time_load(empty));
+        } else {
+            empty_loads.push_back(time_load(empty));
+            plugin_loads.push_back(time_load(plugin));
+        }
+    }
+
+    // The host poses as a build whose identification includes the probe.
+    const host_sites::EntryKey probed_build(0x00824570);
+    std::vector<double> work;
+    std::vector<double> floor;
+    for (int round = 0; round < kRounds; ++round) {
+        work.push_back(time_batch(attach_work));
+        floor.push_back(time_batch(attach_floor));
+    }
+
+    std::printf("%d rounds; medians, and spread as interquartile range over median\n", kRounds);
+    report("load+unload: Vasperine vs empty", plugin_loads, empty_loads, 1.02);
+    report("attach work vs its floor", work, floor, 1.10);
+    const long plugin_size = file_size(plugin);
+    const long empty_size = file_size(empty);
+    std::printf("%-32s %8ld bytes vs %8ld bytes  ratio %.3f  goal <= 1.50  %s\n",
+                "file size: Vasperine vs empty", plugin_size, empty_size,
+                double(plugin_size) / double(empty_size),
+                plugin_size * 2 <= empty_size * 3 ? "met" : "NOT MET");
+    return 0;
+}
