@@ -111,8 +111,10 @@ void report(const char* what, const std::vector<double>& subject, const std::vec
 
 long file_size(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    return GetFileAttributesExA(path, GetFileExInfoStandard, &data) ? static_cast<long>(data.nFileSizeLow)
-                                                                    : -1;
+    if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) == 0) {
+        return -1;
+    }
+    return static_cast<long>(data.nFileSizeLow);
 }
 
 }  // namespace

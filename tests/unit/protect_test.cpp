@@ -17,7 +17,7 @@ class Page {
 public:
     explicit Page(DWORD protection, DWORD allocation = MEM_RESERVE | MEM_COMMIT)
         : base_(VirtualAlloc(nullptr, kSize, allocation,
-                             allocation & MEM_COMMIT ? PAGE_READWRITE : PAGE_NOACCESS)) {
+                             (allocation & MEM_COMMIT) != 0 ? PAGE_READWRITE : PAGE_NOACCESS)) {
         if (base_ != nullptr && (allocation & MEM_COMMIT) != 0) {
             std::memset(base_, 0xCC, kSize);
             DWORD previous = 0;
