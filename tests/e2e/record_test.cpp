@@ -8,6 +8,7 @@
 #include "host_process.h"
 #include "samplehost/host_sites.h"
 #include "tests/support/known_builds.h"
+#include "tests/support/record_checks.h"
 
 namespace {
 
@@ -32,17 +33,9 @@ TEST_P(Record, MatchesTheHostsBuild) {
 
         host_process::Identified identified{};
         ASSERT_TRUE(host_process::identify_through_view(identified)) << host_process::view_path();
-        const hostmem::HostBuild& record = identified.record;
 
         EXPECT_EQ(identified.plugin_name, "Vasperine.asi");
-        EXPECT_EQ(record.host_code, build.host_code);
-        EXPECT_EQ(record.region_code, build.region_code);
-        EXPECT_EQ(record.major, build.major);
-        EXPECT_EQ(record.minor, build.minor);
-        EXPECT_EQ(record.revision1, build.revision1);
-        EXPECT_EQ(record.revision2, build.revision2);
-        EXPECT_EQ(record.alt_distribution, build.alt_distribution);
-        EXPECT_EQ(record.variant_mark, build.probe && byte == 0xE9 ? 'H' : 0);
+        expected::expect_record_of(identified.record, build, build.probe && byte == 0xE9 ? 'H' : 0);
         // The probe only reads: the byte and its page are as they were.
         EXPECT_EQ(host_process::probe_byte(), byte);
         EXPECT_EQ(host_sites::protection_of(host_sites::kProbeSite), probe_protection);
@@ -58,16 +51,8 @@ TEST_P(UnknownHost, LeavesTheRecordEmptyButNamed) {
     host_process::set_probe_byte(0xE9);
     host_process::Identified identified{};
     ASSERT_TRUE(host_process::identify_through_view(identified));
-    const hostmem::HostBuild& record = identified.record;
     EXPECT_EQ(identified.plugin_name, "Vasperine.asi");
-    EXPECT_EQ(record.host_code, 0);
-    EXPECT_EQ(record.region_code, 0);
-    EXPECT_EQ(record.major, 0);
-    EXPECT_EQ(record.minor, 0);
-    EXPECT_EQ(record.revision1, 0);
-    EXPECT_EQ(record.revision2, 0);
-    EXPECT_EQ(record.variant_mark, 0);
-    EXPECT_FALSE(record.alt_distribution);
+    expected::expect_unidentified(identified.record);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnknownHost, testing::ValuesIn(expected::kUnknownKeys), key_param_name);

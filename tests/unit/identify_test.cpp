@@ -7,6 +7,7 @@
 #include "hostmem/host_build.h"
 #include "samplehost/host_sites.h"
 #include "tests/support/known_builds.h"
+#include "tests/support/record_checks.h"
 #include "tests/support/recording_platform.h"
 #include "tests/unit/fake_image.h"
 
@@ -61,18 +62,14 @@ class KnownBuild : public Identify, public testing::WithParamInterface<Row> {};
 
 TEST_P(KnownBuild, FillsTheRowsFields) {
     const Row& row = GetParam();
+    set_probe_byte(0x00);
     bool found = false;
     const HostBuild build = identify(FakeImage(row.entry_key), &found);
 
     EXPECT_TRUE(found);
     EXPECT_STREQ(build.plugin_name, "Vasperine.asi");
-    EXPECT_EQ(build.host_code, row.host_code);
-    EXPECT_EQ(build.region_code, row.region_code);
-    EXPECT_EQ(build.major, row.major);
-    EXPECT_EQ(build.minor, row.minor);
-    EXPECT_EQ(build.revision1, row.revision1);
-    EXPECT_EQ(build.revision2, row.revision2);
-    EXPECT_EQ(build.alt_distribution, row.alt_distribution);
+    // No near jump at the probe site, so no row is marked.
+    expected::expect_record_of(build, row, 0);
 }
 
 // The key is the entry point's offset in the image placed at 0x00400000,
@@ -134,14 +131,7 @@ TEST_P(UnknownKey, LeavesTheRecordAsItWas) {
     const HostBuild build = identify(FakeImage(GetParam()), &found);
     EXPECT_FALSE(found);
     EXPECT_STREQ(build.plugin_name, "Vasperine.asi");
-    EXPECT_EQ(build.host_code, 0);
-    EXPECT_EQ(build.region_code, 0);
-    EXPECT_EQ(build.major, 0);
-    EXPECT_EQ(build.minor, 0);
-    EXPECT_EQ(build.revision1, 0);
-    EXPECT_EQ(build.revision2, 0);
-    EXPECT_EQ(build.variant_mark, 0);
-    EXPECT_FALSE(build.alt_distribution);
+    expected::expect_unidentified(build);
     EXPECT_EQ(recording::count(recording::take(), Call::change_protection), 0u);
 }
 
