@@ -14,7 +14,6 @@ set(VASPERINE_MODULE_LINK_OPTIONS
     -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp
     -Wl,--exclude-all-symbols)
 
-
 # Test programs also link the runtimes statically, so Wine needs no DLLs of
 # the cross toolchain.
 set(VASPERINE_TEST_LINK_OPTIONS -static)

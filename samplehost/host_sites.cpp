@@ -67,4 +67,25 @@ bool protect_patch_site_as_code() {
     return protect(kPatchSite, kPatchWidth, kCodeProtection);
 }
 
+bool reset_patch_site(std::uint32_t protection) {
+    if (!protect(kPatchSite, kPatchWidth, PAGE_READWRITE)) {
+        return false;
+    }
+    ZeroMemory(reinterpret_cast<void*>(kPatchSite), kPatchWidth);
+    return protect(kPatchSite, kPatchWidth, protection);
+}
+
+bool set_probe_byte(std::uint8_t byte) {
+    const std::uint32_t was = protection_of(kProbeSite);
+    if (!protect(kProbeSite, 1, PAGE_READWRITE)) {
+        return false;
+    }
+    *reinterpret_cast<volatile std::uint8_t*>(kProbeSite) = byte;
+    return protect(kProbeSite, 1, was);
+}
+
+std::uint8_t probe_byte() {
+    return *reinterpret_cast<volatile const std::uint8_t*>(kProbeSite);
+}
+
 }  // namespace host_sites

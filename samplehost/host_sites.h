@@ -32,6 +32,14 @@ std::uint32_t protection_of(std::uintptr_t address);
 // Sets the patch site's page to kCodeProtection.
 bool protect_patch_site_as_code();
 
+// Zeroes the four patch bytes and gives their page `protection`.
+bool reset_patch_site(std::uint32_t protection);
+
+// Writes or reads the probe byte; the probe page's protection stays as it
+// was.
+bool set_probe_byte(std::uint8_t byte);
+std::uint8_t probe_byte();
+
 // The image's entry key: its entry point as it would be with the image at
 // 0x00400000, the number a host build is known by.
 std::uint32_t entry_key();

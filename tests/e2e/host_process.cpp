@@ -42,23 +42,6 @@ bool patch_site_holds(const unsigned char (&bytes)[4]) {
     return std::memcmp(patch_site().bytes, bytes, sizeof bytes) == 0;
 }
 
-void reset_patch_site(std::uint32_t protection) {
-    host_sites::protect(host_sites::kPatchSite, 4, PAGE_READWRITE);
-    std::memset(site(host_sites::kPatchSite), 0, 4);
-    host_sites::protect(host_sites::kPatchSite, 4, protection);
-}
-
-void set_probe_byte(std::uint8_t byte) {
-    const auto was = host_sites::protection_of(host_sites::kProbeSite);
-    host_sites::protect(host_sites::kProbeSite, 1, PAGE_READWRITE);
-    *site(host_sites::kProbeSite) = byte;
-    host_sites::protect(host_sites::kProbeSite, 1, was);
-}
-
-std::uint8_t probe_byte() {
-    return *site(host_sites::kProbeSite);
-}
-
 bool identify_through_view(Identified& identified) {
     HMODULE view = LoadLibraryA(view_path().c_str());
     if (view == nullptr) {

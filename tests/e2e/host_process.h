@@ -27,13 +27,6 @@ struct PatchSite {
 PatchSite patch_site();
 bool patch_site_holds(const unsigned char (&bytes)[4]);
 
-// Zeroes the four patch bytes and gives the site's page `protection`.
-void reset_patch_site(std::uint32_t protection);
-
-// Writes the probe byte; the probe page's protection stays as it was.
-void set_probe_byte(std::uint8_t byte);
-std::uint8_t probe_byte();
-
 // What the plugin's test build identified. The record's own plugin_name
 // points into the unloaded DLL and is cleared; its text is kept here.
 struct Identified {

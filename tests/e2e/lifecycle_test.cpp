@@ -48,7 +48,7 @@ HMODULE load_plugin() {
 }
 
 TEST(Lifecycle, ThreadsStartingAndEndingCauseNoWork) {
-    host_process::reset_patch_site(host_sites::kCodeProtection);
+    ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
     HMODULE plugin = load_plugin();
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(host_process::patch_site_holds(kPatched));
@@ -56,7 +56,7 @@ TEST(Lifecycle, ThreadsStartingAndEndingCauseNoWork) {
     ASSERT_NE(g_real_protect, nullptr);
     ASSERT_NE(g_real_module_handle, nullptr);
     // Cleared after the attach, so that any later write would show.
-    host_process::reset_patch_site(host_sites::kCodeProtection);
+    ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
 
     HANDLE threads[4];
     for (HANDLE& thread : threads) {
@@ -79,7 +79,7 @@ TEST(Lifecycle, ThreadsStartingAndEndingCauseNoWork) {
 }
 
 TEST(Lifecycle, UnloadingLeavesThePatchInPlace) {
-    host_process::reset_patch_site(host_sites::kCodeProtection);
+    ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
     HMODULE plugin = load_plugin();
     ASSERT_NE(plugin, nullptr);
     FreeLibrary(plugin);
@@ -91,7 +91,7 @@ TEST(Lifecycle, UnloadingLeavesThePatchInPlace) {
 TEST(Lifecycle, LoadingAgainWritesTheSameValueAgain) {
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE(load);
-        host_process::reset_patch_site(host_sites::kCodeProtection);
+        ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
         HMODULE plugin = load_plugin();
         ASSERT_NE(plugin, nullptr);
         FreeLibrary(plugin);

@@ -28,7 +28,7 @@ TEST_P(PatchSite, EveryHostGetsThePatchAndKeepsItsProtection) {
     for (std::uint32_t key : every_key()) {
         SCOPED_TRACE(expected::key_name(key));
         const host_sites::EntryKey host(key);
-        host_process::reset_patch_site(GetParam());
+        ASSERT_TRUE(host_sites::reset_patch_site(GetParam()));
         const std::uint32_t protection = host_process::patch_site().protection;
 
         HMODULE plugin = LoadLibraryA(host_process::plugin_path().c_str());

@@ -28,7 +28,7 @@ TEST_P(Record, MatchesTheHostsBuild) {
     const host_sites::EntryKey host(build.entry_key);
     for (std::uint8_t byte : {std::uint8_t{0xE9}, std::uint8_t{0xE8}}) {
         SCOPED_TRACE(byte == 0xE9 ? "probe byte E9" : "probe byte E8");
-        host_process::set_probe_byte(byte);
+        ASSERT_TRUE(host_sites::set_probe_byte(byte));
         const std::uint32_t probe_protection = host_sites::protection_of(host_sites::kProbeSite);
 
         host_process::Identified identified{};
@@ -37,7 +37,7 @@ TEST_P(Record, MatchesTheHostsBuild) {
         EXPECT_EQ(identified.plugin_name, "Vasperine.asi");
         expected::expect_record_of(identified.record, build, build.probe && byte == 0xE9 ? 'H' : 0);
         // The probe only reads: the byte and its page are as they were.
-        EXPECT_EQ(host_process::probe_byte(), byte);
+        EXPECT_EQ(host_sites::probe_byte(), byte);
         EXPECT_EQ(host_sites::protection_of(host_sites::kProbeSite), probe_protection);
     }
 }
@@ -48,7 +48,7 @@ class UnknownHost : public testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(UnknownHost, LeavesTheRecordEmptyButNamed) {
     const host_sites::EntryKey host(GetParam());
-    host_process::set_probe_byte(0xE9);
+    ASSERT_TRUE(host_sites::set_probe_byte(0xE9));
     host_process::Identified identified{};
     ASSERT_TRUE(host_process::identify_through_view(identified));
     EXPECT_EQ(identified.plugin_name, "Vasperine.asi");

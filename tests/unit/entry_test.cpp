@@ -24,12 +24,6 @@ bool site_is_patched() {
     return std::memcmp(reinterpret_cast<const void*>(host_sites::kPatchSite), kPatched, sizeof kPatched) == 0;
 }
 
-void zero_site() {
-    ASSERT_TRUE(host_sites::protect(host_sites::kPatchSite, 4, PAGE_READWRITE));
-    std::memset(reinterpret_cast<void*>(host_sites::kPatchSite), 0, 4);
-    ASSERT_TRUE(host_sites::protect(host_sites::kPatchSite, 4, host_sites::kCodeProtection));
-}
-
 DWORD WINAPI do_nothing(void* /*unused*/) {
     return 0;
 }
@@ -71,7 +65,7 @@ TEST_F(Entry, NeighboursOfThePatchAreUntouched) {
 }
 
 TEST_F(Entry, OtherNotificationsDoNothing) {
-    zero_site();
+    ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
     recording::clear();
     for (DWORD reason : {DWORD{DLL_THREAD_ATTACH}, DWORD{DLL_THREAD_DETACH}, DWORD{DLL_PROCESS_DETACH}}) {
         SCOPED_TRACE(reason);
@@ -89,7 +83,7 @@ TEST_F(Entry, OtherNotificationsDoNothing) {
 
 // A second attach finds the record ready and writes the patch again.
 TEST_F(Entry, LaterAttachPatchesWithoutIdentifyingAgain) {
-    zero_site();
+    ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
     recording::clear();
     EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
     const auto calls = recording::take();

@@ -27,18 +27,6 @@ std::string unknown_key_name(const testing::TestParamInfo<std::uint32_t>& param)
     return key_name(param.param);
 }
 
-// Puts `byte` at the probe site, leaving the site's page as it was.
-void set_probe_byte(std::uint8_t byte) {
-    const std::uint32_t before = host_sites::protection_of(host_sites::kProbeSite);
-    ASSERT_TRUE(host_sites::protect(host_sites::kProbeSite, 1, PAGE_READWRITE));
-    *reinterpret_cast<volatile std::uint8_t*>(host_sites::kProbeSite) = byte;
-    ASSERT_TRUE(host_sites::protect(host_sites::kProbeSite, 1, before));
-}
-
-std::uint8_t probe_byte() {
-    return *reinterpret_cast<volatile const std::uint8_t*>(host_sites::kProbeSite);
-}
-
 class Identify : public testing::Test {
 protected:
     void TearDown() override { recording::fake_image_base(0); }
@@ -62,7 +50,7 @@ class KnownBuild : public Identify, public testing::WithParamInterface<Row> {};
 
 TEST_P(KnownBuild, FillsTheRowsFields) {
     const Row& row = GetParam();
-    set_probe_byte(0x00);
+    ASSERT_TRUE(host_sites::set_probe_byte(0x00));
     bool found = false;
     const HostBuild build = identify(FakeImage(row.entry_key), &found);
 
@@ -86,14 +74,14 @@ TEST_P(KnownBuild, IsFoundAtAnyImageBase) {
 // Only the probe rows read the code byte; a near jump there marks 'H'.
 TEST_P(KnownBuild, ProbesTheCodeByteOnlyInProbeRows) {
     const Row& row = GetParam();
-    set_probe_byte(0xE9);
+    ASSERT_TRUE(host_sites::set_probe_byte(0xE9));
     const std::uint32_t protection = host_sites::protection_of(host_sites::kProbeSite);
 
     const HostBuild build = identify(FakeImage(row.entry_key));
     const auto calls = recording::take();
 
     EXPECT_EQ(build.variant_mark, row.probe ? 'H' : 0);
-    EXPECT_EQ(probe_byte(), 0xE9);
+    EXPECT_EQ(host_sites::probe_byte(), 0xE9);
     EXPECT_EQ(host_sites::protection_of(host_sites::kProbeSite), protection);
     ASSERT_EQ(recording::count(calls, Call::change_protection), row.probe ? 2u : 0u);
     if (row.probe) {
@@ -109,7 +97,7 @@ class ProbeByte : public Identify, public testing::WithParamInterface<std::uint8
 
 TEST_P(ProbeByte, MarksOnlyANearJump) {
     const std::uint8_t byte = GetParam();
-    set_probe_byte(byte);
+    ASSERT_TRUE(host_sites::set_probe_byte(byte));
     for (const Row& row : kKnownBuilds) {
         if (!row.probe) {
             continue;
@@ -118,7 +106,7 @@ TEST_P(ProbeByte, MarksOnlyANearJump) {
         const HostBuild build = identify(FakeImage(row.entry_key));
         EXPECT_EQ(build.variant_mark, byte == 0xE9 ? 'H' : 0);
         EXPECT_FALSE(build.alt_distribution);
-        EXPECT_EQ(probe_byte(), byte);
+        EXPECT_EQ(host_sites::probe_byte(), byte);
     }
 }
 
