@@ -110,10 +110,9 @@ bool identify_host_build(HostBuild& build) {
     build.revision1 = row->revision1;
     build.revision2 = row->revision2;
     build.alt_distribution = row->alt_distribution;
-    if (row->probe) {
-        const bool near_jump = read_host<std::uint8_t>(kProbeSite) == kNearJumpOpcode;
-        build.variant_mark = near_jump ? kVariantMarkH : 0;
-    }
+    // Only a probed build can carry a mark; every other row clears it.
+    build.variant_mark =
+        row->probe && read_host<std::uint8_t>(kProbeSite) == kNearJumpOpcode ? kVariantMarkH : 0;
     return true;
 }
 

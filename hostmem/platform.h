@@ -18,6 +18,11 @@ bool change_protection(std::uintptr_t address, std::size_t size, std::uint32_t n
 // The load address of the process's main executable image.
 std::uintptr_t host_image_base();
 
+// The load address of the executable image whose mapping holds `address`,
+// as the platform's memory query reports it; 0 when `address` lies in no
+// mapped image (a stack, a heap, a private block, a file view, a gap).
+std::uintptr_t image_holding(std::uintptr_t address);
+
 // Gives the rest of this thread's time slice to another ready thread.
 void yield_thread();
 

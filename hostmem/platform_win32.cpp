@@ -18,6 +18,15 @@ std::uintptr_t host_image_base() {
     return reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
 }
 
+std::uintptr_t image_holding(std::uintptr_t address) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0 ||
+        region.State != MEM_COMMIT || region.Type != MEM_IMAGE) {
+        return 0;
+    }
+    return reinterpret_cast<std::uintptr_t>(region.AllocationBase);
+}
+
 void yield_thread() {
     SwitchToThread();
 }

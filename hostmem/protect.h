@@ -29,15 +29,41 @@ struct ScopedUnprotect {
     bool opened;
 };
 
+// True when every byte of [address, address + size) lies in the host's main
+// executable image as the platform has mapped it. Only there can a fixed
+// host address mean what the plugin takes it for: in a program that is not
+// the game, the same address may hold a thread's stack, a heap, another
+// module's code or a view of a file, none of which is the plugin's to touch.
+bool in_host_image(HostAddress address, std::size_t size);
+
+// Stores `value` at `address` in one instruction. An x86 store of up to four
+// bytes is atomic when it lies within one cache line, aligned or not, so a
+// host thread reading the bytes meanwhile sees the old value or the new one,
+// never a mix. A copy would leave the number of stores to the optimiser.
+template <typename T>
+void store_whole(HostAddress address, T value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4, "one x86 store holds at most 4 bytes");
+    using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
+                                    std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint32_t>>;
+    Bits bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    // The register operand gives the store its width.
+    asm volatile("mov %1, %0" : "=m"(*reinterpret_cast<Bits*>(address)) : "q"(bits) : "memory");
+}
+
 // Stores `value` at `address`, unaligned and in the host's little-endian byte
-// order. A range that cannot be opened is left untouched rather than written
-// blind, so a missing or locked site never faults the host.
+// order, when those bytes lie in the host's own image; anywhere else nothing
+// is opened and nothing is stored. A range that cannot be opened is left
+// untouched rather than written blind, so a locked site never faults the host.
 template <typename T>
 void write_host(HostAddress address, T value) {
-    static_assert(std::is_trivially_copyable_v<T>);
+    if (!in_host_image(address, sizeof(T))) {
+        return;
+    }
     const ScopedUnprotect guard(address, sizeof(T));
     if (guard.opened) {
-        std::memcpy(reinterpret_cast<void*>(address), &value, sizeof(T));
+        store_whole(address, value);
     }
 }
 

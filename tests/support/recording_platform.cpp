@@ -15,6 +15,8 @@ std::mutex g_mutex;
 std::vector<Record> g_records;
 std::atomic<std::uintptr_t> g_fake_base{0};
 std::atomic<unsigned> g_delay_ms{0};
+std::atomic<std::uintptr_t> g_posing_begin{0};
+std::atomic<std::size_t> g_posing_size{0};
 
 void add(const Record& record) {
     const std::lock_guard<std::mutex> lock(g_mutex);
@@ -39,6 +41,11 @@ void fake_image_base(std::uintptr_t base, unsigned delay_ms) {
     g_delay_ms = delay_ms;
 }
 
+void pose_as_host_image(std::uintptr_t begin, std::size_t size) {
+    g_posing_begin = begin;
+    g_posing_size = size;
+}
+
 std::size_t count(const std::vector<Record>& records, Call call) {
     return static_cast<std::size_t>(
         std::count_if(records.begin(), records.end(), [call](const Record& r) { return r.call == call; }));
@@ -59,16 +66,35 @@ bool change_protection(std::uintptr_t address, std::size_t size, std::uint32_t n
     return ok;
 }
 
+namespace {
+
+std::uintptr_t current_image_base() {
+    const std::uintptr_t base = recording::g_fake_base;
+    return base != 0 ? base : reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+}
+
+}  // namespace
+
 std::uintptr_t host_image_base() {
     if (const unsigned delay = recording::g_delay_ms; delay != 0) {
         Sleep(delay);
     }
-    std::uintptr_t base = recording::g_fake_base;
-    if (base == 0) {
-        base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-    }
+    const std::uintptr_t base = current_image_base();
     recording::add({recording::Call::host_image_base, base, 0, 0, true});
     return base;
+}
+
+std::uintptr_t image_holding(std::uintptr_t address) {
+    recording::add({recording::Call::image_holding, address, 0, 0, true});
+    if (address - recording::g_posing_begin < recording::g_posing_size) {
+        return current_image_base();
+    }
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof region) == 0 ||
+        region.State != MEM_COMMIT || region.Type != MEM_IMAGE) {
+        return 0;
+    }
+    return reinterpret_cast<std::uintptr_t>(region.AllocationBase);
 }
 
 void yield_thread() {

@@ -39,17 +39,24 @@ protected:
     static void SetUpTestSuite() { attach_calls(); }
 };
 
+// The identification's image-base lookup, then the patch: the site's first
+// and last byte found in the host image, then opened and restored.
 TEST_F(Entry, AttachIdentifiesThenPatchesThroughExactlyFourBytes) {
     const auto& calls = attach_calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0].call, Call::host_image_base);
-    for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(calls[1].call, Call::host_image_base);
+    EXPECT_EQ(calls[2].call, Call::image_holding);
+    EXPECT_EQ(calls[2].address, host_sites::kPatchSite);
+    EXPECT_EQ(calls[3].call, Call::image_holding);
+    EXPECT_EQ(calls[3].address, host_sites::kPatchSite + 3);
+    for (std::size_t i : {4u, 5u}) {
         EXPECT_EQ(calls[i].call, Call::change_protection);
         EXPECT_EQ(calls[i].address, host_sites::kPatchSite);
         EXPECT_EQ(calls[i].size, 4u);
     }
-    EXPECT_EQ(calls[1].protection, static_cast<std::uint32_t>(PAGE_EXECUTE_READWRITE));
-    EXPECT_EQ(calls[2].protection, host_sites::kCodeProtection);
+    EXPECT_EQ(calls[4].protection, static_cast<std::uint32_t>(PAGE_EXECUTE_READWRITE));
+    EXPECT_EQ(calls[5].protection, host_sites::kCodeProtection);
 
     EXPECT_TRUE(site_is_patched());
     EXPECT_EQ(host_sites::protection_of(host_sites::kPatchSite), host_sites::kCodeProtection);
@@ -81,14 +88,19 @@ TEST_F(Entry, OtherNotificationsDoNothing) {
     EXPECT_FALSE(site_is_patched());
 }
 
-// A second attach finds the record ready and writes the patch again.
+// A second attach finds the record ready and writes the patch again: it
+// makes the first attach's calls but for the identification's.
 TEST_F(Entry, LaterAttachPatchesWithoutIdentifyingAgain) {
     ASSERT_TRUE(host_sites::reset_patch_site(host_sites::kCodeProtection));
     recording::clear();
     EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
     const auto calls = recording::take();
-    EXPECT_EQ(recording::count(calls, Call::host_image_base), 0u);
-    EXPECT_EQ(recording::count(calls, Call::change_protection), 2u);
+    const auto& first = attach_calls();
+    ASSERT_EQ(calls.size() + 1, first.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].call, first[i + 1].call) << "call " << i;
+        EXPECT_EQ(calls[i].address, first[i + 1].address) << "call " << i;
+    }
     EXPECT_TRUE(site_is_patched());
     EXPECT_EQ(host_sites::protection_of(host_sites::kPatchSite), host_sites::kCodeProtection);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "samplehost/host_sites.h"
 #include "tests/support/recording_platform.h"
 
 namespace {
@@ -42,6 +44,26 @@ private:
     void* base_;
 };
 
+// The protection calls among `calls`, in order.
+std::vector<recording::Record> protection_calls(const std::vector<recording::Record>& calls) {
+    std::vector<recording::Record> found;
+    for (const recording::Record& record : calls) {
+        if (record.call == Call::change_protection) {
+            found.push_back(record);
+        }
+    }
+    return found;
+}
+
+// Stands a private page in for the host's image for one test.
+class PosingAsHostImage {
+public:
+    PosingAsHostImage(std::uintptr_t begin, std::size_t size) { recording::pose_as_host_image(begin, size); }
+    ~PosingAsHostImage() { recording::pose_as_host_image(0, 0); }
+    PosingAsHostImage(const PosingAsHostImage&) = delete;
+    PosingAsHostImage& operator=(const PosingAsHostImage&) = delete;
+};
+
 class ProtectedWrite : public testing::TestWithParam<DWORD> {
 protected:
     void SetUp() override { recording::clear(); }
@@ -51,14 +73,14 @@ TEST_P(ProtectedWrite, OpensExactlyTheValueBytesAndPutsTheProtectionBack) {
     const DWORD initial = GetParam();
     Page page(initial);
     ASSERT_EQ(page.protection(), initial);
+    const PosingAsHostImage image(page.at(0), Page::kSize);
     recording::clear();
 
     // An odd address, as at the real patch site.
     hostmem::write_host<std::uint32_t>(page.at(0x745), 0x00B43014);
 
-    const auto calls = recording::take();
+    const auto calls = protection_calls(recording::take());
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].call, Call::change_protection);
     EXPECT_EQ(calls[0].address, page.at(0x745));
     EXPECT_EQ(calls[0].size, 4u);
     EXPECT_EQ(calls[0].protection, static_cast<std::uint32_t>(PAGE_EXECUTE_READWRITE));
@@ -98,14 +120,57 @@ TEST(ProtectedRead, LeavesTheByteAndItsProtectionAsTheyWere) {
     EXPECT_EQ(page.byte(0x20), 0xE9);
 }
 
+// Memory that is not the host's image is never opened or written: neither a
+// range wholly outside it nor one that runs past its end.
+TEST(WriteOutsideTheHostImage, OpensNothingAndStoresNothing) {
+    Page page(PAGE_READWRITE);
+    struct Placement {
+        const char* what;
+        std::size_t image_begin, image_size;  // the part of the page posing as the image
+    };
+    const Placement placements[] = {
+        {"wholly outside", 0, 0},
+        {"last byte outside", 0, 0x747},
+        {"first byte outside", 0x746, 0x100},
+    };
+    for (const Placement& placement : placements) {
+        SCOPED_TRACE(placement.what);
+        const PosingAsHostImage image(page.at(placement.image_begin), placement.image_size);
+        recording::clear();
+
+        hostmem::write_host<std::uint32_t>(page.at(0x745), 0x00B43014);
+
+        EXPECT_TRUE(protection_calls(recording::take()).empty());
+        for (std::size_t offset = 0x744; offset < 0x74A; ++offset) {
+            EXPECT_EQ(page.byte(offset), 0xCC) << "byte at offset " << offset;
+        }
+        EXPECT_EQ(page.protection(), static_cast<DWORD>(PAGE_READWRITE));
+    }
+}
+
+// The real host image answers for itself: the patch site of site_host's image
+// is the host's, its own stack and a private page are not, and neither is
+// a range that wraps past the top of the address space.
+TEST(InHostImage, FollowsThePlatformsMapOfTheMainImage) {
+    Page page(PAGE_READWRITE);
+    int local = 0;
+    EXPECT_TRUE(hostmem::in_host_image(host_sites::kPatchSite, 4));
+    EXPECT_TRUE(hostmem::in_host_image(reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr)), 1));
+    EXPECT_FALSE(hostmem::in_host_image(reinterpret_cast<std::uintptr_t>(&local), 4));
+    EXPECT_FALSE(hostmem::in_host_image(page.at(0x745), 4));
+    EXPECT_FALSE(hostmem::in_host_image(0xFFFFFFFE, 4));
+    EXPECT_FALSE(hostmem::in_host_image(host_sites::kPatchSite, 0));
+}
+
 // A page that is reserved but not committed cannot be opened: the access is
 // skipped (touching it would fault) and no restore follows.
 TEST(FailedOpening, MakesOneCallAndNoAccess) {
     Page reserved(PAGE_NOACCESS, MEM_RESERVE);
+    const PosingAsHostImage image(reserved.at(0), Page::kSize);
     recording::clear();
 
     hostmem::write_host<std::uint32_t>(reserved.at(0x745), 0x00B43014);
-    auto calls = recording::take();
+    auto calls = protection_calls(recording::take());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(calls[0].succeeded);
 
