@@ -4,24 +4,46 @@
 set(VASPERINE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
 
 # What goes into a plugin-like module: no exceptions or RTTI (nothing uses
-# them), no paths of the build machine, the runtimes linked in statically so
-# that nothing but system DLLs is needed beside the file.
+# them), no paths of the build machine.
 set(VASPERINE_MODULE_COMPILE_OPTIONS
     -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
-set(VASPERINE_MODULE_LINK_OPTIONS
-    -static -s
-    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp
-    -Wl,--exclude-all-symbols)
+
+# How every module of the plugin's kind is linked: relocatable (ASLR), DEP
+# compatible, no timestamp, no symbols, nothing exported by accident.
+set(VASPERINE_PE_LINK_OPTIONS
+    -s -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp -Wl,--exclude-all-symbols)
+
+# The plugin is linked without the language runtime: the platform calls
+# DllMain itself as the DLL's entry point. The plugin uses nothing of the
+# runtime (no heap, no I/O, no exceptions, no static constructors, no work
+# at unload), and the runtime's DLL start-up costs more to load than all of
+# the plugin's own work. Whatever the code would need from it fails the
+# link instead of arriving unnoticed.
+set(VASPERINE_MODULE_LINK_OPTIONS -nostdlib -Wl,--entry,_DllMain@12 ${VASPERINE_PE_LINK_OPTIONS})
 
 # Test programs also link the runtimes statically, so Wine needs no DLLs of
 # the cross toolchain.
 set(VASPERINE_TEST_LINK_OPTIONS -static)
 
-# Builds a DLL of the plugin's kind: no exports, the default manifest.
+# Builds a DLL of the plugin's kind: no runtime, no exports, the default
+# manifest, and of the platform only what the code itself calls.
 function(vasperine_module target)
-    target_compile_options(${target} PRIVATE ${VASPERINE_WARNINGS} ${VASPERINE_MODULE_COMPILE_OPTIONS})
+    vasperine_module_parts(${target})
     target_link_options(${target} PRIVATE ${VASPERINE_MODULE_LINK_OPTIONS})
+    target_link_libraries(${target} PRIVATE kernel32)
+endfunction()
+
+# The same DLL with the language runtime's DLL start-up and its static
+# libraries linked in, as this toolchain links a DLL by default: the
+# yardstick for what leaving the runtime out saves.
+function(vasperine_module_with_runtime target)
+    vasperine_module_parts(${target})
+    target_link_options(${target} PRIVATE -static ${VASPERINE_PE_LINK_OPTIONS})
+endfunction()
+
+function(vasperine_module_parts target)
+    target_compile_options(${target} PRIVATE ${VASPERINE_WARNINGS} ${VASPERINE_MODULE_COMPILE_OPTIONS})
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/plugin/manifest.rc)
     set_target_properties(${target} PROPERTIES PREFIX "")
 endfunction()

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "hostmem/host_build.h"
+#include "hostmem/known_builds.h"
 #include "samplehost/host_sites.h"
 #include "tests/support/known_builds.h"
 #include "tests/support/record_checks.h"
@@ -31,13 +34,28 @@ class Identify : public testing::Test {
 protected:
     void TearDown() override { recording::fake_image_base(0); }
 
-    // Identifies the host whose main image is `image`, into a record that
-    // starts with only the plugin name set.
-    HostBuild identify(const FakeImage& image, bool* found = nullptr) {
-        recording::fake_image_base(image.base());
-        recording::clear();
+    static HostBuild named_record() {
         HostBuild build{};
         build.plugin_name = "Vasperine.asi";
+        return build;
+    }
+
+    // A record whose every field holds what no row has.
+    static HostBuild littered_record() {
+        HostBuild build{};
+        build.plugin_name = "left over";
+        build.host_code = build.region_code = build.variant_mark = 'x';
+        build.major = build.minor = build.revision1 = build.revision2 = 0x5A;
+        build.alt_distribution = true;
+        return build;
+    }
+
+    // Identifies the host whose main image is `image`, into `start`, by
+    // default a record with only the plugin name set.
+    HostBuild identify(const FakeImage& image, bool* found = nullptr, HostBuild start = named_record()) {
+        recording::fake_image_base(image.base());
+        recording::clear();
+        HostBuild build = start;
         const bool result = hostmem::identify_host_build(build);
         if (found != nullptr) {
             *found = result;
@@ -91,7 +109,42 @@ TEST_P(KnownBuild, ProbesTheCodeByteOnlyInProbeRows) {
     }
 }
 
+// Identification writes every field of the row, whatever the record held:
+// the probe's mark and alt_distribution included.
+TEST_P(KnownBuild, OverwritesWhateverTheRecordHeld) {
+    const Row& row = GetParam();
+    for (std::uint8_t byte : {std::uint8_t{0xE9}, std::uint8_t{0x00}}) {
+        SCOPED_TRACE(static_cast<int>(byte));
+        ASSERT_TRUE(host_sites::set_probe_byte(byte));
+        bool found = false;
+        const HostBuild build = identify(FakeImage(row.entry_key), &found, littered_record());
+        EXPECT_TRUE(found);
+        EXPECT_STREQ(build.plugin_name, "left over");
+        expected::expect_record_of(build, row, row.probe && byte == 0xE9 ? 'H' : 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, KnownBuild, testing::ValuesIn(kKnownBuilds), row_name);
+
+// The plugin's table holds exactly the known builds, row for row: an extra
+// row would identify a host that no other test poses as.
+TEST(KnownBuildTable, HoldsExactlyTheKnownBuilds) {
+    ASSERT_EQ(std::size(hostmem::kKnownBuilds), std::size(kKnownBuilds));
+    for (std::size_t i = 0; i < std::size(kKnownBuilds); ++i) {
+        const hostmem::KnownBuild& actual = hostmem::kKnownBuilds[i];
+        const Row& row = kKnownBuilds[i];
+        SCOPED_TRACE(key_name(row.entry_key));
+        EXPECT_EQ(actual.entry_key, row.entry_key);
+        EXPECT_EQ(actual.host_code, row.host_code);
+        EXPECT_EQ(actual.region_code, row.region_code);
+        EXPECT_EQ(actual.major, row.major);
+        EXPECT_EQ(actual.minor, row.minor);
+        EXPECT_EQ(actual.revision1, row.revision1);
+        EXPECT_EQ(actual.revision2, row.revision2);
+        EXPECT_EQ(actual.alt_distribution, row.alt_distribution);
+        EXPECT_EQ(actual.probe, row.probe);
+    }
+}
 
 class ProbeByte : public Identify, public testing::WithParamInterface<std::uint8_t> {};
 
@@ -121,6 +174,11 @@ TEST_P(UnknownKey, LeavesTheRecordAsItWas) {
     EXPECT_STREQ(build.plugin_name, "Vasperine.asi");
     expected::expect_unidentified(build);
     EXPECT_EQ(recording::count(recording::take(), Call::change_protection), 0u);
+
+    const HostBuild littered = littered_record();
+    const HostBuild kept = identify(FakeImage(GetParam()), &found, littered);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(std::memcmp(&kept, &littered, sizeof kept), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnknownKey, testing::ValuesIn(expected::kUnknownKeys), unknown_key_name);
