@@ -1,10 +1,12 @@
 // Measures, in one host process that owns the plugin's sites:
-//   1. loading and unloading Vasperine.asi against an empty DLL of the same
-//      toolchain, in alternating rounds;
+//   1. loading and unloading Vasperine.asi against a bare DLL (no runtime,
+//      no imports: the platform's floor for loading a DLL) and against an
+//      empty DLL with this toolchain's language runtime, in rounds that
+//      take the three files in turn;
 //   2. the attach work itself (identification, probe, patch) against its
-//      floor: the same protection calls and the same store made directly;
-//   3. the file's size against the empty DLL's.
-// Run as: site_host bench.dll <Vasperine.asi> <empty.dll>
+//      floor: the same platform calls and the same store made directly;
+//   3. the file's size, against the bound it must keep and the empty DLL.
+// Run as: site_host bench.dll <Vasperine.asi> <bare.dll> <empty.dll>
 
 #include <windows.h>
 
@@ -67,8 +69,9 @@ void attach_work() {
     plugin::apply_patches();
 }
 
-// The least that work can cost: its two protection pairs, its one-byte
-// read and its four-byte store, made directly.
+// The least that work can cost: its check that the patch site is the host
+// image's, its two protection pairs, its one-byte read and its four-byte
+// store, made directly.
 void attach_floor() {
     DWORD previous = 0;
     DWORD replaced = 0;
@@ -77,6 +80,13 @@ void attach_floor() {
     g_sink = *static_cast<volatile std::uint8_t*>(probe);
     VirtualProtect(probe, 1, previous, &replaced);
     void* site = reinterpret_cast<void*>(host_sites::kPatchSite);
+    MEMORY_BASIC_INFORMATION first;
+    MEMORY_BASIC_INFORMATION last;
+    VirtualQuery(site, &first, sizeof first);
+    VirtualQuery(static_cast<char*>(site) + 3, &last, sizeof last);
+    if (first.AllocationBase != GetModuleHandleA(nullptr) || last.AllocationBase != first.AllocationBase) {
+        return;
+    }
     VirtualProtect(site, 4, PAGE_EXECUTE_READWRITE, &previous);
     const std::uint32_t value = 0x00B43014;
     std::memcpy(site, &value, sizeof value);
@@ -119,27 +129,32 @@ long file_size(const char* path) {
 
 }  // namespace
 
+// One file under measurement and the load+unload times it took.
+struct Subject {
+    const char* path;
+    std::vector<double> loads;
+};
+
 extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench <Vasperine.asi> <empty.dll>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: bench <Vasperine.asi> <bare.dll> <empty.dll>\n");
         return 2;
     }
-    const char* plugin = argv[1];
-    const char* empty = argv[2];
+    Subject plugin{argv[1], {}};
+    Subject bare{argv[2], {}};
+    Subject empty{argv[3], {}};
+    Subject* subjects[] = {&plugin, &bare, &empty};
 
-    // Alternating rounds, each starting with the other file, so that drift
-    // in the machine's speed falls on both alike.
-    std::vector<double> plugin_loads;
-    std::vector<double> empty_loads;
-    time_load(plugin);
-    time_load(empty);
+    // Each round starts with the next file in turn, so that drift in the
+    // machine's speed falls on all of them alike.
+    for (Subject* subject : subjects) {
+        time_load(subject->path);
+    }
+    constexpr int kSubjects = 3;
     for (int round = 0; round < kRounds; ++round) {
-        if (round % 2 == 0) {
-            plugin_loads.push_back(time_load(plugin));
-            empty_loads.push_back(time_load(empty));
-        } else {
-            empty_loads.push_back(time_load(empty));
-            plugin_loads.push_back(time_load(plugin));
+        for (int i = 0; i < kSubjects; ++i) {
+            Subject* subject = subjects[(round + i) % kSubjects];
+            subject->loads.push_back(time_load(subject->path));
         }
     }
 
@@ -153,10 +168,14 @@ extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
     }
 
     std::printf("%d rounds; medians, and spread as interquartile range over median\n", kRounds);
-    report("load+unload: Vasperine vs empty", plugin_loads, empty_loads, 1.02);
+    report("load+unload: Vasperine vs bare", plugin.loads, bare.loads, 1.20);
+    report("load+unload: Vasperine vs empty", plugin.loads, empty.loads, 1.02);
     report("attach work vs its floor", work, floor, 1.10);
-    const long plugin_size = file_size(plugin);
-    const long empty_size = file_size(empty);
+    const long plugin_size = file_size(plugin.path);
+    const long empty_size = file_size(empty.path);
+    constexpr long kSizeBound = 6 * 1024;
+    std::printf("%-32s %8ld bytes, bound %ld bytes  %s\n", "file size: Vasperine", plugin_size, kSizeBound,
+                plugin_size <= kSizeBound ? "met" : "NOT MET");
     std::printf("%-32s %8ld bytes vs %8ld bytes  ratio %.3f  goal <= 1.50  %s\n",
                 "file size: Vasperine vs empty", plugin_size, empty_size,
                 double(plugin_size) / double(empty_size),
