@@ -17,6 +17,7 @@ VASPERINE_NEEDS=(
     "clang-format clang-format"
     "clang-tidy clang-tidy"
     "/usr/src/googletest/googletest/CMakeLists.txt googletest"
+    "zip zip"
 )
 
 have() {

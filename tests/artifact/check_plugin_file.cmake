@@ -67,13 +67,16 @@ string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
 list(SORT imported)
 check("imported STREQUAL \"KERNEL32.dll;msvcrt.dll\"" "imports only system DLLs (${imported})")
 
-# One resource: the default manifest, RT_MANIFEST id 2, run as invoker.
+# Two resources: the default manifest, RT_MANIFEST id 2, run as invoker, and
+# the version, RT_VERSION id 1.
 readobj(resources --coff-resources)
 string(REGEX MATCH "Total Number of Resources: ([0-9]+)" _ "${resources}")
 set(resource_count ${CMAKE_MATCH_1})
 string(REGEX MATCH "Type: MANIFEST \\(ID 24\\) \\[[^[]*\\[?[^N]*Name: \\(ID 2\\)" manifest_id2 "${resources}")
+string(REGEX MATCH "Type: VERSIONINFO \\(ID 16\\) \\[[^[]*Name: \\(ID 1\\)" version_id1 "${resources}")
 file(STRINGS ${PLUGIN} level REGEX "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")
-check("resource_count EQUAL 1 AND manifest_id2" "one resource, RT_MANIFEST with id 2")
+check("resource_count EQUAL 2 AND manifest_id2 AND version_id1"
+      "two resources, RT_MANIFEST with id 2 and RT_VERSION with id 1")
 check("level" "manifest asks for asInvoker, uiAccess false")
 
 # Small: at most half as large again as an empty DLL of the same toolchain.

@@ -1,37 +1,94 @@
-# Builds Vasperine.asi twice from scratch, from copies of the sources at two
-# different paths, and fails unless the two files are identical and free of
-# those paths: cmake -DSOURCE_DIR=... -DWORK_DIR=... -P check_reproducible.cmake
+# Builds Vasperine.asi and its release archive twice from scratch, from
+# copies of the sources at two different paths, and fails unless the two
+# builds give identical files that are free of those paths. Then it changes
+# the second copy's manifest and then its version, and fails unless an
+# incremental build carries each change into the plugin and the archive:
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P check_reproducible.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
-set(hashes "")
+
+# Builds the plugin and the archive in `bin`; `what` names the build.
+function(build bin what)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${bin} --target Vasperine release_archive
+                    OUTPUT_QUIET RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "the ${what} build failed")
+    endif()
+endfunction()
+
+set(builds "")
 foreach(copy first second-copy)
     set(src ${WORK_DIR}/${copy}/src)
     set(bin ${WORK_DIR}/${copy}/build)
-    foreach(part CMakeLists.txt cmake plugin hostmem samplehost)
+    foreach(part CMakeLists.txt cmake plugin hostmem samplehost release)
         file(COPY ${SOURCE_DIR}/${part} DESTINATION ${src})
     endforeach()
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${src} -B ${bin} -DBUILD_TESTING=OFF
                             -DCMAKE_TOOLCHAIN_FILE=${src}/cmake/mingw-i686.cmake
                     OUTPUT_QUIET RESULT_VARIABLE rc)
-    if(rc EQUAL 0)
-        execute_process(COMMAND ${CMAKE_COMMAND} --build ${bin} --target Vasperine OUTPUT_QUIET RESULT_VARIABLE rc)
-    endif()
     if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "the ${copy} build failed")
+        message(FATAL_ERROR "the ${copy} build failed to configure")
     endif()
-    file(SHA256 ${bin}/Vasperine.asi hash)
-    message(STATUS "${copy}: ${hash}")
-    list(APPEND hashes ${hash})
-    foreach(path ${src} ${bin} ${WORK_DIR})
-        file(STRINGS ${bin}/Vasperine.asi leaked REGEX "${path}")
-        if(leaked)
-            message(FATAL_ERROR "the ${copy} build holds the path ${path}")
-        endif()
+    build(${bin} ${copy})
+    file(GLOB archive ${bin}/Vasperine-*.zip)
+    list(LENGTH archive archives)
+    if(NOT archives EQUAL 1)
+        message(FATAL_ERROR "the ${copy} build left ${archives} release archives, not one")
+    endif()
+    file(SHA256 ${bin}/Vasperine.asi plugin_hash)
+    file(SHA256 ${archive} archive_hash)
+    get_filename_component(archive_name ${archive} NAME)
+    message(STATUS "${copy}: Vasperine.asi ${plugin_hash}, ${archive_name} ${archive_hash}")
+    list(APPEND builds "${plugin_hash} ${archive_hash}")
+    foreach(file ${bin}/Vasperine.asi ${archive})
+        foreach(path ${src} ${bin} ${WORK_DIR})
+            file(STRINGS ${file} leaked REGEX "${path}")
+            if(leaked)
+                message(FATAL_ERROR "the ${copy} build's ${file} holds the path ${path}")
+            endif()
+        endforeach()
     endforeach()
 endforeach()
-list(GET hashes 0 first)
-list(GET hashes 1 second)
+list(GET builds 0 first)
+list(GET builds 1 second)
 if(NOT first STREQUAL second)
     message(FATAL_ERROR "the two builds differ")
 endif()
-message(STATUS "both builds give the same Vasperine.asi")
+message(STATUS "both builds give the same Vasperine.asi and release archive")
+
+# From here on, ${src} and ${bin} are the second copy's, and the hashes
+# are its files'.
+
+# A changed manifest reaches the plugin, and through it the archive.
+set(comment "<!-- changed after the first build -->")
+file(APPEND ${src}/plugin/Vasperine.manifest "${comment}\n")
+build(${bin} manifest-changed)
+file(STRINGS ${bin}/Vasperine.asi found REGEX "${comment}")
+if(NOT found)
+    message(FATAL_ERROR "an incremental build kept the old manifest after Vasperine.manifest changed")
+endif()
+file(SHA256 ${archive} changed_hash)
+if(changed_hash STREQUAL archive_hash)
+    message(FATAL_ERROR "an incremental build kept the old archive after the plugin changed")
+endif()
+message(STATUS "a changed manifest reaches the plugin and the archive")
+
+# A changed project version reaches the version resource's strings and the
+# archive's name.
+set(other_version 9.8.7)
+file(READ ${src}/CMakeLists.txt top)
+string(REGEX REPLACE "project\\(Vasperine VERSION [0-9.]+" "project(Vasperine VERSION ${other_version}" changed "${top}")
+if(changed STREQUAL top)
+    message(FATAL_ERROR "CMakeLists.txt has no project(Vasperine VERSION ...) to change")
+endif()
+file(WRITE ${src}/CMakeLists.txt "${changed}")
+build(${bin} version-changed)
+file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+if(NOT versions STREQUAL "${other_version};${other_version}")
+    message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
+                        "gives the version strings '${versions}'")
+endif()
+if(NOT EXISTS ${bin}/Vasperine-${other_version}.zip)
+    message(FATAL_ERROR "after the version changed, an incremental build left no Vasperine-${other_version}.zip")
+endif()
+message(STATUS "a changed version reaches the version resource and the archive")
 file(REMOVE_RECURSE ${WORK_DIR})
