@@ -45,6 +45,10 @@ endfunction()
 function(vasperine_module_parts target)
     target_compile_options(${target} PRIVATE ${VASPERINE_WARNINGS} ${VASPERINE_MODULE_COMPILE_OPTIONS})
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/plugin/manifest.rc)
+    # windres does not report the files a script pulls in: without this, an
+    # incremental build would keep a stale manifest.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/plugin/manifest.rc TARGET_DIRECTORY ${target}
+                                PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/plugin/Vasperine.manifest)
     set_target_properties(${target} PROPERTIES PREFIX "")
 endfunction()
 

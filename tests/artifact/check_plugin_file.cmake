@@ -1,5 +1,6 @@
 # Checks the built plugin file as a user's loader will see it:
-#   cmake -DREADOBJ=llvm-readobj -DPLUGIN=Vasperine.asi -DEMPTY=empty_dll.dll -P check_plugin_file.cmake
+#   cmake -DREADOBJ=llvm-readobj -DOBJDUMP=llvm-objdump -DPLUGIN=Vasperine.asi -DEMPTY=empty_dll.dll
+#         -P check_plugin_file.cmake
 
 set(failures 0)
 # Reports one check; `condition` is the text of an if() condition.
@@ -60,12 +61,38 @@ readobj(exports --coff-exports)
 string(FIND "${exports}" "Export {" any_export)
 check("any_export EQUAL -1" "exports nothing")
 
-# Only system DLLs imported.
+# No language runtime: only KERNEL32 imported, and of it only what the
+# plugin itself calls; no TLS directory, no symbol table.
 readobj(imports --coff-imports)
 string(REGEX MATCHALL "Import {\n  Name: [^\n]+" imported "${imports}")
 string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
 list(SORT imported)
-check("imported STREQUAL \"KERNEL32.dll;msvcrt.dll\"" "imports only system DLLs (${imported})")
+string(REGEX MATCHALL "Symbol: [A-Za-z]+" functions "${imports}")
+string(REPLACE "Symbol: " "" functions "${functions}")
+list(REMOVE_DUPLICATES functions)
+list(SORT functions)
+check("imported STREQUAL \"KERNEL32.dll\"" "imports only KERNEL32.dll (${imported})")
+check("functions STREQUAL \"GetModuleHandleA;SwitchToThread;VirtualProtect;VirtualQuery\""
+      "imports only the functions the plugin calls (${functions})")
+string(REGEX MATCH "TLSTableRVA: 0x0\n" no_tls "${headers}")
+string(REGEX MATCH "PointerToSymbolTable: 0x0\n" no_symbol_table "${headers}")
+string(REGEX MATCH "SymbolCount: 0\n" no_symbols "${headers}")
+check("no_tls" "no TLS directory")
+check("no_symbol_table AND no_symbols" "no symbol table")
+
+# The patch is one 32-bit store to the site, so that host threads reading
+# the site see the old value or the new one: one instruction writes memory
+# at 0x00748745 (7636805), a 4-byte move, and none writes the bytes after
+# it. Passing the address as an immediate argument ($7636805) is no store.
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${PLUGIN} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -d failed on ${PLUGIN}")
+endif()
+string(REGEX MATCHALL "\t[a-z]+\t[^\n]*, (7636805|7636806|7636807|7636808)\n" site_writes "${code}")
+list(LENGTH site_writes site_write_count)
+string(REGEX REPLACE "[\t\n]+" " " site_writes "${site_writes}")
+string(REGEX MATCH "\tmovl\t%e[a-d]x, 7636805\n" whole_store "${code}")
+check("site_write_count EQUAL 1 AND whole_store" "one 4-byte store writes the patch site (${site_writes})")
 
 # Two resources: the default manifest, RT_MANIFEST id 2, run as invoker, and
 # the version, RT_VERSION id 1.
@@ -90,6 +117,10 @@ math(EXPR pad_len "3 - ${frac_digits}")
 string(REPEAT "0" ${pad_len} pad)
 check("ratio_x1000 LESS_EQUAL 1500"
       "size ${plugin_size} bytes, empty DLL ${empty_size} bytes: ratio ${ratio_whole}.${pad}${ratio_frac} (at most 1.5)")
+
+# And small in itself: what the platform needs to map a DLL, the plugin's
+# own code and data, its manifest and version.
+check("plugin_size LESS_EQUAL 6144" "size ${plugin_size} bytes (at most 6144)")
 
 if(failures GREATER 0)
     message(FATAL_ERROR "${failures} check(s) failed")

@@ -85,6 +85,7 @@ TEST(RunOnce, ExactlyOneOfTheFirstCallersRunsTheWorkAndAllSeeItDone) {
         std::atomic<bool> done{false};
         std::vector<char> saw_it_done(static_cast<std::size_t>(callers), 0);
         std::vector<std::thread> threads;
+        threads.reserve(static_cast<std::size_t>(callers));
         for (int i = 0; i < callers; ++i) {
             threads.emplace_back([&, i] {
                 hostmem::run_once(state, [&] {
