@@ -2,18 +2,7 @@
 #   cmake -DREADOBJ=llvm-readobj -DOBJDUMP=llvm-objdump -DPLUGIN=Vasperine.asi -DEMPTY=empty_dll.dll
 #         -P check_plugin_file.cmake
 
-set(failures 0)
-# Reports one check; `condition` is the text of an if() condition.
-function(check condition what)
-    cmake_language(EVAL CODE "if(${condition})\nset(passed TRUE)\nelse()\nset(passed FALSE)\nendif()")
-    if(passed)
-        message(STATUS "ok   ${what}")
-    else()
-        message(STATUS "FAIL ${what}")
-        math(EXPR n "${failures} + 1")
-        set(failures ${n} PARENT_SCOPE)
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 function(readobj out)
     execute_process(COMMAND ${READOBJ} ${ARGN} ${PLUGIN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
@@ -122,6 +111,4 @@ check("ratio_x1000 LESS_EQUAL 1500"
 # own code and data, its manifest and version.
 check("plugin_size LESS_EQUAL 6144" "size ${plugin_size} bytes (at most 6144)")
 
-if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} check(s) failed")
-endif()
+finish_checks()

@@ -2,18 +2,7 @@
 #   cmake -DARCHIVE=Vasperine-1.0.0.zip -DPLUGIN=Vasperine.asi -DVERSION=1.0.0 -DWORK_DIR=<scratch folder>
 #         -P check_release_archive.cmake
 
-set(failures 0)
-# Reports one check; `condition` is the text of an if() condition.
-function(check condition what)
-    cmake_language(EVAL CODE "if(${condition})\nset(passed TRUE)\nelse()\nset(passed FALSE)\nendif()")
-    if(passed)
-        message(STATUS "ok   ${what}")
-    else()
-        message(STATUS "FAIL ${what}")
-        math(EXPR n "${failures} + 1")
-        set(failures ${n} PARENT_SCOPE)
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 if(NOT EXISTS ${ARCHIVE})
     message(FATAL_ERROR "no release archive ${ARCHIVE}")
@@ -59,6 +48,4 @@ check("hash_at GREATER -1" "readme gives the SHA-256 ${plugin_hash}")
 check("placeholder EQUAL -1" "readme has no unfilled placeholder")
 
 file(REMOVE_RECURSE ${WORK_DIR})
-if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} check(s) failed")
-endif()
+finish_checks()

@@ -8,6 +8,7 @@
 #include "host_process.h"
 #include "samplehost/host_sites.h"
 #include "tests/support/known_builds.h"
+#include "tests/support/protection_names.h"
 
 namespace {
 
@@ -44,26 +45,9 @@ TEST_P(PatchSite, EveryHostGetsThePatchAndKeepsItsProtection) {
     }
 }
 
-std::string protection_name(const testing::TestParamInfo<DWORD>& param) {
-    switch (param.param) {
-        case PAGE_EXECUTE_READ:
-            return "EXECUTE_READ";
-        case PAGE_READONLY:
-            return "READONLY";
-        case PAGE_READWRITE:
-            return "READWRITE";
-        case PAGE_EXECUTE_READWRITE:
-            return "EXECUTE_READWRITE";
-        case PAGE_NOACCESS:
-            return "NOACCESS";
-        default:
-            return "other";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(StartingProtections, PatchSite,
                          testing::Values(PAGE_EXECUTE_READ, PAGE_READONLY, PAGE_READWRITE,
                                          PAGE_EXECUTE_READWRITE, PAGE_NOACCESS),
-                         protection_name);
+                         protection_names::param_name);
 
 }  // namespace

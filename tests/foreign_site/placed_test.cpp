@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "foreign_site.h"
+#include "tests/support/protection_names.h"
 
 namespace foreign_site {
 namespace {
@@ -83,27 +84,10 @@ TEST_P(PrivateBlock, IsLeftAlone) {
     expect_load_leaves_site_alone();
 }
 
-std::string protection_name(const testing::TestParamInfo<DWORD>& param) {
-    switch (param.param) {
-        case PAGE_READWRITE:
-            return "READWRITE";
-        case PAGE_READONLY:
-            return "READONLY";
-        case PAGE_EXECUTE_READ:
-            return "EXECUTE_READ";
-        case PAGE_EXECUTE_READWRITE:
-            return "EXECUTE_READWRITE";
-        case PAGE_NOACCESS:
-            return "NOACCESS";
-        default:
-            return "other";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Protections, PrivateBlock,
                          testing::Values(PAGE_READWRITE, PAGE_READONLY, PAGE_EXECUTE_READ,
                                          PAGE_EXECUTE_READWRITE, PAGE_NOACCESS),
-                         protection_name);
+                         protection_names::param_name);
 
 class Handle {
 public:
