@@ -89,20 +89,24 @@ INSTANTIATE_TEST_SUITE_P(Protections, PrivateBlock,
                                          PAGE_EXECUTE_READWRITE, PAGE_NOACCESS),
                          protection_names::param_name);
 
-class Handle {
+// Owns a platform handle or module and gives it back when it ends.
+template <typename T>
+class Owned {
 public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
+    using Release = BOOL(WINAPI*)(T);
+    Owned(T value, Release release) : value_(value), release_(release) {}
+    ~Owned() {
+        if (value_ != nullptr && value_ != INVALID_HANDLE_VALUE) {
+            release_(value_);
         }
     }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    T get() const { return value_; }
 
 private:
-    HANDLE handle_;
+    T value_;
+    Release release_;
 };
 
 class View {
@@ -159,10 +163,10 @@ class FileView : public PlacedAtTheSite, public testing::WithParamInterface<View
 
 TEST_P(FileView, IsLeftAloneInMemoryAndOnDisk) {
     const ViewRow& row = GetParam();
-    const Handle file(create_temporary_file());
+    const Owned<HANDLE> file(create_temporary_file(), CloseHandle);
     ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
-    const Handle mapping(
-        CreateFileMappingA(file.get(), nullptr, row.section_protection, 0, kBlockSize, nullptr));
+    const Owned<HANDLE> mapping(
+        CreateFileMappingA(file.get(), nullptr, row.section_protection, 0, kBlockSize, nullptr), CloseHandle);
     ASSERT_NE(mapping.get(), nullptr);
     View view(MapViewOfFileEx(mapping.get(), row.access, 0, 0, kBlockSize, block()));
     ASSERT_EQ(view.address(), kBlock);
@@ -187,22 +191,6 @@ INSTANTIATE_TEST_SUITE_P(Access, FileView,
                              return std::string(param.param.name);
                          });
 
-class Module {
-public:
-    explicit Module(HMODULE module) : module_(module) {}
-    ~Module() {
-        if (module_ != nullptr) {
-            FreeLibrary(module_);
-        }
-    }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
-    HMODULE get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
-
 // site_code.cpp's function at 0x00748744 and what it returns.
 constexpr std::uintptr_t kSiteCodeAddress = kSite - 1;
 constexpr std::uint32_t kSiteCodeValue = 0x13572468;
@@ -212,7 +200,7 @@ const unsigned char kSiteCode[] = {0xB8, 0x68, 0x24, 0x57, 0x13, 0xC3};
 // and protection alone, and the function still returns its own value.
 TEST_F(PlacedAtTheSite, AnotherModulesCodeIsLeftAloneAndStillWorks) {
     const std::string path = environment("VASPERINE_SITE_CODE");
-    const Module module(LoadLibraryA(path.c_str()));
+    const Owned<HMODULE> module(LoadLibraryA(path.c_str()), FreeLibrary);
     ASSERT_EQ(reinterpret_cast<std::uintptr_t>(module.get()), kBlock) << path;
     ASSERT_NO_FATAL_FAILURE(assert_placed(MEM_IMAGE));
     using SiteCode = std::uint32_t (*)();
