@@ -45,4 +45,14 @@ inline constexpr KnownBuild kKnownBuilds[] = {
 };
 // clang-format on
 
+// The row of `entry_key`, or nullptr for a key that no known build has.
+constexpr const KnownBuild* find_known_build(std::uint32_t entry_key) {
+    for (const KnownBuild& row : kKnownBuilds) {
+        if (row.entry_key == entry_key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace hostmem

@@ -8,14 +8,9 @@ constexpr std::uint32_t kPageExecuteReadWrite = 0x40;  // PAGE_EXECUTE_READWRITE
 }  // namespace
 
 bool in_host_image(HostAddress address, std::size_t size) {
-    const HostAddress last = address + size - 1;
-    if (size == 0 || last < address) {
-        return false;
-    }
-    // An image is one mapping, so a range that starts and ends in it lies in
-    // it throughout.
     const std::uintptr_t image = platform::host_image_base();
-    return platform::image_holding(address) == image && platform::image_holding(last) == image;
+    return lies_in_image(address, size,
+                         [image](HostAddress byte) { return platform::image_holding(byte) == image; });
 }
 
 ScopedUnprotect::ScopedUnprotect(HostAddress address_, std::size_t size_)

@@ -8,11 +8,9 @@
 #include <cstring>
 #include <type_traits>
 
-namespace hostmem {
+#include "host_image.h"
 
-// An absolute virtual address in the host process.
-using HostAddress = std::uintptr_t;
-static_assert(sizeof(HostAddress) == 4, "the host is a 32-bit process");
+namespace hostmem {
 
 // Opens [address, address + size) for reading, writing and execution for the
 // guard's lifetime and puts the previous protection back when it ends. When
