@@ -22,6 +22,12 @@ set(VASPERINE_PE_LINK_OPTIONS
 # link instead of arriving unnoticed.
 set(VASPERINE_MODULE_LINK_OPTIONS -nostdlib -Wl,--entry,_DllMain@12 ${VASPERINE_PE_LINK_OPTIONS})
 
+# The players' check program: a console program with wide-character entry
+# and APIs, and the language runtimes linked in, so that it imports only
+# DLLs that every Windows has and needs nothing installed.
+set(VASPERINE_CHECK_COMPILE_OPTIONS -municode ${VASPERINE_MODULE_COMPILE_OPTIONS})
+set(VASPERINE_CHECK_LINK_OPTIONS -municode -static ${VASPERINE_PE_LINK_OPTIONS})
+
 # Test programs also link the runtimes statically, so Wine needs no DLLs of
 # the cross toolchain.
 set(VASPERINE_TEST_LINK_OPTIONS -static)

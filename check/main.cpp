@@ -1,0 +1,60 @@
+// vasperine-check: tells, from program files alone, which build of the game
+// each is and what Vasperine.asi will do there. Nothing of a checked file
+// runs and nothing of it changes.
+//   vasperine-check FILE...   checks each file, in the order given
+//   vasperine-check           checks every *.exe beside vasperine-check.exe
+// Exits 0 when every file could be checked, whatever the verdicts, and 1
+// when any could not be or there was nothing to check.
+
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "own_folder.h"
+#include "report.h"
+
+namespace {
+
+struct Target {
+    std::wstring shown;  // the file as named, or its name beside the check
+    std::wstring path;
+};
+
+std::vector<Target> targets(int argc, wchar_t** argv) {
+    std::vector<Target> found;
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            found.push_back({argv[i], argv[i]});
+        }
+        return found;
+    }
+    const std::wstring folder = check::own_folder();
+    for (const std::wstring& name : check::programs_in(folder)) {
+        found.push_back({name, folder + L"\\" + name});
+    }
+    if (found.empty()) {
+        check::write_line(L"No programs (*.exe) to check in " + folder + L".");
+        check::write_line(
+            L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...");
+    }
+    return found;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::vector<Target> files = targets(argc, argv);
+    int status = files.empty() ? 1 : 0;
+    for (const Target& file : files) {
+        check::write_line(file.shown);
+        const check::ProgramReport report = check::check_program(file.path);
+        for (const std::wstring& line : report.lines) {
+            check::write_line(line);
+        }
+        if (!report.checked) {
+            status = 1;
+        }
+    }
+    check::hold_own_console_open();
+    return status;
+}

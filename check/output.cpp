@@ -1,0 +1,63 @@
+#include "output.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace check {
+namespace {
+
+HANDLE standard_output() {
+    return GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+void write_utf8(HANDLE out, const std::wstring& text) {
+    const int wide_length = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, bytes.data(), length, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void write_text(const std::wstring& text) {
+    const HANDLE out = standard_output();
+    if (is_console(out)) {
+        DWORD written = 0;
+        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } else {
+        write_utf8(out, text);
+    }
+}
+
+}  // namespace
+
+void write_line(const std::wstring& line) {
+    write_text(line + L"\r\n");
+}
+
+void hold_own_console_open() {
+    DWORD processes[2];
+    if (!is_console(standard_output()) || GetConsoleProcessList(processes, 2) != 1) {
+        return;
+    }
+    write_text(L"Press Enter to close.");
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    wchar_t typed[64];
+    DWORD read = 0;
+    // Reads up to the line's end; a closed input ends the wait as well.
+    while (ReadConsoleW(in, typed, 64, &read, nullptr) != 0 && read != 0) {
+        if (std::wstring(typed, read).find(L'\n') != std::wstring::npos ||
+            std::wstring(typed, read).find(L'\r') != std::wstring::npos) {
+            break;
+        }
+    }
+}
+
+}  // namespace check

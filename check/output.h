@@ -1,0 +1,19 @@
+#pragma once
+
+// The check's standard output. To a console the text goes as wide
+// characters, so that every name shows as it is; to a pipe or a file it
+// goes as UTF-8, so that scripts and pasted reports read it alike.
+
+#include <string>
+
+namespace check {
+
+void write_line(const std::wstring& line);
+
+// When the console was opened for this process alone, as it is when a
+// player double-clicks the check, its window closes with the process:
+// then this asks for Enter and waits for it. From a console of its own
+// caller, or with its output redirected, it returns at once.
+void hold_own_console_open();
+
+}  // namespace check

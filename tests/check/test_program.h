@@ -1,0 +1,44 @@
+#pragma once
+
+// Small program files of the test's own making, laid out with the
+// platform's PE structures: a chosen image base, image size, entry key,
+// NT-header offset and sections, with chosen bytes at chosen addresses.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_program {
+
+struct Section {
+    std::string name;
+    std::uint32_t virtual_address;  // relative to the image base
+    std::uint32_t virtual_size;
+    std::uint32_t raw_size;  // bytes in the file; the rest of the section is zero-filled
+};
+
+// Bytes placed at an absolute address of the image at its preferred base.
+struct Placed {
+    std::uint32_t address;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Spec {
+    std::uint32_t image_base = 0x00400000;
+    std::uint32_t size_of_image = 0x00350000;
+    std::uint32_t entry_key = 0x004014B0;  // the entry point as at 0x00400000
+    std::int32_t e_lfanew = 0x80;
+    std::vector<Section> sections;
+    std::vector<Placed> placed;
+    bool dll = false;
+    bool dynamic_base = false;
+    bool sixty_four_bit = false;
+};
+
+// A program whose image holds the probe site (in ".text") and the patch
+// site (in the section named `site_section`) at the preferred base.
+Spec owning_sites(std::uint32_t entry_key, const std::string& site_section = ".text");
+
+std::vector<std::uint8_t> file_bytes(const Spec& spec);
+
+}  // namespace test_program
