@@ -1,0 +1,26 @@
+#pragma once
+
+// Runs a program of the build as a player's shell would, with its standard
+// output captured: through a pipe, or into a file.
+
+#include <string>
+#include <vector>
+
+struct Finished {
+    std::string output;  // as the program wrote it
+    unsigned long exit_code;
+    bool ended;  // false when it was still running after a minute and was ended
+};
+
+enum class CapturedBy { pipe, file };
+
+Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                     const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe);
+
+// The path named by an environment variable that CTest sets, as the
+// platform spells it.
+std::wstring build_file(const char* variable);
+
+// Output split at its line ends, CR LF as the check writes them unless
+// told otherwise.
+std::vector<std::string> output_lines(const std::string& output, const std::string& line_end = "\r\n");
