@@ -1,0 +1,47 @@
+# Checks the built vasperine-check.exe as a player's Windows will see it:
+#   cmake -DREADOBJ=llvm-readobj -DPROGRAM=vasperine-check.exe -P check_program_file.cmake
+
+include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
+function(readobj out)
+    execute_process(COMMAND ${READOBJ} ${ARGN} ${PROGRAM} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${READOBJ} ${ARGN} failed on ${PROGRAM}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A 32-bit x86 console program, relocatable (ASLR) and DEP compatible,
+# that Windows 7 runs (subsystem version 6.1 or lower).
+readobj(headers --file-headers)
+string(FIND "${headers}" "Machine: IMAGE_FILE_MACHINE_I386" i386)
+string(FIND "${headers}" "IMAGE_FILE_DLL" dll)
+string(REGEX MATCH "Magic: 0x10B" pe32 "${headers}")
+string(FIND "${headers}" "Subsystem: IMAGE_SUBSYSTEM_WINDOWS_CUI" console)
+string(FIND "${headers}" "IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE" aslr)
+string(FIND "${headers}" "IMAGE_DLL_CHARACTERISTICS_NX_COMPAT" dep)
+string(REGEX MATCH "MajorSubsystemVersion: ([0-9]+)" _ "${headers}")
+set(major ${CMAKE_MATCH_1})
+string(REGEX MATCH "MinorSubsystemVersion: ([0-9]+)" _ "${headers}")
+set(minor ${CMAKE_MATCH_1})
+math(EXPR subsystem_version "${major} * 100 + ${minor}")
+check("i386 GREATER -1 AND pe32" "PE32 for i386")
+check("dll EQUAL -1 AND console GREATER -1" "a console program, not a DLL")
+check("aslr GREATER -1 AND dep GREATER -1" "dynamic base (ASLR) and NX compatible (DEP)")
+check("subsystem_version LESS_EQUAL 601" "runs on Windows 7 (subsystem version ${major}.${minor})")
+
+# Nothing to install: it imports only DLLs that every Windows has, so no
+# runtime DLL, and no DLL that a game folder's plugin loader stands in for.
+readobj(imports --coff-imports)
+string(REGEX MATCHALL "Import {\n  Name: [^\n]+" imported "${imports}")
+string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
+list(SORT imported CASE INSENSITIVE)
+check("imported STREQUAL \"KERNEL32.dll;msvcrt.dll\"" "imports only KERNEL32.dll and msvcrt.dll (${imported})")
+
+# The manifest a process takes at its start, RT_MANIFEST id 1, as invoker.
+readobj(resources --coff-resources)
+string(REGEX MATCH "Type: MANIFEST \\(ID 24\\) \\[[^[]*\\[?[^N]*Name: \\(ID 1\\)" manifest_id1 "${resources}")
+file(STRINGS ${PROGRAM} level REGEX "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")
+check("manifest_id1 AND level" "RT_MANIFEST id 1 asks for asInvoker, uiAccess false")
+
+finish_checks()
