@@ -199,9 +199,8 @@ ProgramReport check_program(const std::wstring& path) {
     }
     report.lines.push_back(field(L"verdict", patched ? L"patched when Vasperine.asi loads" : L"left alone"));
     if (may_load_elsewhere(program.headers())) {
-        report.lines.push_back(field(
-            L"note", L"the program allows ASLR, so Windows may load it away from " + hex32(image.base()) +
-                         L"; the plugin then patches only if the site still lies in its image"));
+        report.lines.push_back(field(L"note", L"it allows ASLR, so it may load away from " +
+                                                  hex32(image.base()) + L" and be left alone"));
     }
     return report;
 }

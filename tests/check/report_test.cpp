@@ -121,9 +121,7 @@ std::vector<Case> cases() {
         {"ProgramThatAllowsAslr",
          aslr,
          {"  build: unknown, entry key 0x004014B0", kSiteInText, kPatched,
-          "  note: the program allows ASLR, so Windows may load it away from 0x00400000; the plugin then "
-          "patches "
-          "only if the site still lies in its image"}},
+          "  note: it allows ASLR, so it may load away from 0x00400000 and be left alone"}},
     };
 }
 
