@@ -1,5 +1,6 @@
 #include "program_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace check {
@@ -22,6 +23,9 @@ std::wstring loader_path(const std::wstring& path) {
     }
     return full;
 }
+
+// A program's headers lie in its first page, as the loader maps it.
+constexpr std::size_t kHeaderPage = 0x1000;
 
 bool is_folder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -77,12 +81,24 @@ MapOutcome MappedProgram::map(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return {MapFailure::cannot_open, GetLastError()};
     }
+    std::uint8_t start[kHeaderPage];
+    DWORD start_size = 0;
+    const BOOL read = ReadFile(file, start, sizeof start, &start_size, nullptr);
     CloseHandle(file);
+    if (read == 0) {
+        return {MapFailure::cannot_open, GetLastError()};
+    }
 
     module_ =
         LoadLibraryExW(full_path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
     if (module_ != nullptr) {
-        return {MapFailure::none, 0};
+        // The loader lays a file's headers out as they are stored.
+        const std::size_t compared =
+            std::min<std::size_t>(start_size, headers().OptionalHeader.SizeOfHeaders);
+        return {std::memcmp(start, reinterpret_cast<const void*>(base()), compared) == 0
+                    ? MapFailure::none
+                    : MapFailure::another_file,
+                0};
     }
     // The loader of a 32-bit process may refuse to map a 64-bit image; the
     // platform's own classification of executables tells that case apart.

@@ -19,6 +19,7 @@ enum class MapFailure {
     cannot_open,     // the file cannot be opened for reading; see error_code
     not_a_program,   // the loader refuses it as a Windows program
     sixty_four_bit,  // a 64-bit program, which a 32-bit process's loader may refuse
+    another_file,    // the loader mapped a program of its own by that name instead
 };
 
 struct MapOutcome {

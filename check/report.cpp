@@ -185,6 +185,10 @@ ProgramReport check_program(const std::wstring& path) {
             return {{unfit(L"not a Windows program")}, false};
         case MapFailure::sixty_four_bit:
             return {{unfit(kSixtyFourBit)}, false};
+        case MapFailure::another_file:
+            return {
+                {unfit(L"this system maps a program of its own by that name instead; check a renamed copy")},
+                false};
     }
     if (const std::wstring why = unfit_image(program.headers()); !why.empty()) {
         return {{unfit(why)}, false};

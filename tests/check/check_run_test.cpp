@@ -77,6 +77,35 @@ TEST_F(CheckRun, ReportsEachNamedFileInTheGivenOrderAndFailsWhenOneCannotBeCheck
     EXPECT_EQ(one_bad.exit_code, 1U);
 }
 
+// A name without a folder is the file in the current folder, as players'
+// shells mean it, even when another file of that name lies beside the
+// check, where the platform's loader would look first.
+TEST_F(CheckRun, ReadsTheFileNamedAndNoOtherOfItsName) {
+    const ScratchFolder beside_check;
+    ASSERT_TRUE(CopyFileW(check_.c_str(), beside_check.file(L"vasperine-check.exe").c_str(), TRUE));
+    beside_check.write(L"game.exe", unknown_program());
+    const ScratchFolder current;
+    current.write(L"game.exe", known_program());
+    // Wine's own notepad lies on the loader's search path, and the loader
+    // may give its own program for that name even for a full path.
+    current.write(L"notepad.exe", known_program());
+
+    const Finished run =
+        run_program(beside_check.file(L"vasperine-check.exe"), {L"game.exe", L"notepad.exe"}, current.path());
+    ASSERT_TRUE(run.ended);
+    const Lines lines = output_lines(run.output);
+    ASSERT_GE(lines.size(), 5U) << run.output;
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), concatenated({{"game.exe"}, known_report()}));
+    EXPECT_EQ(lines[4], "notepad.exe");
+    const Lines notepad(lines.begin() + 5, lines.end());
+    if (notepad != known_report()) {
+        EXPECT_EQ(
+            notepad,
+            Lines{
+                "  error: this system maps a program of its own by that name instead; check a renamed copy"});
+    }
+}
+
 TEST_F(CheckRun, WithoutArgumentsChecksTheProgramsBesideItselfInNameOrder) {
     const ScratchFolder elsewhere;
     elsewhere.write(L"other.exe", known_program());

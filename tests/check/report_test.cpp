@@ -210,6 +210,17 @@ TEST(Report, OfAFileThatIsNoGameProgramGivesOneErrorLine) {
     }
 }
 
+// The platform's loader would look for "name.dll" when given a name
+// without an extension; the check reads the file as named.
+TEST(Report, ReadsAProgramFileWithoutExtension) {
+    const ScratchFolder folder;
+    const std::wstring path =
+        folder.write(L"game", test_program::file_bytes(test_program::owning_sites(0x00D0D011)));
+    folder.write(L"game.dll", test_program::file_bytes(test_program::owning_sites(0x004014B0)));
+    EXPECT_EQ(report_lines(path), (std::vector<std::string>{"  build: I 1.0 U rev 0.7, entry key 0x00D0D011",
+                                                            kSiteInText, kPatched}));
+}
+
 // A running game keeps its program file open and mapped; the check reads
 // it all the same, and the game's hold on it stays as it was.
 TEST(Report, ReadsAProgramThatIsRunning) {
