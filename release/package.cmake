@@ -1,7 +1,7 @@
-# Packs the release archive: the plugin and the players' readme, filled in
-# with the version and the plugin's SHA-256.
+# Packs the release archive: the plugin, the players' readme, filled in
+# with the version and the plugin's SHA-256, and the licence.
 #   cmake -DZIP=zip -DPLUGIN=Vasperine.asi -DVERSION=1.0.0 -DREADME=readme.txt.in
-#         -DWORK_DIR=<scratch folder> -DARCHIVE=Vasperine-1.0.0.zip -P package.cmake
+#         -DLICENSE=LICENSE -DWORK_DIR=<scratch folder> -DARCHIVE=Vasperine-1.0.0.zip -P package.cmake
 # Two runs on the same plugin give the same archive byte for byte: the files
 # get one fixed time, fixed permissions and a fixed order, and zip stores no
 # owner, extra times or folder entries.
@@ -14,12 +14,20 @@ set(fixed_time 946684800)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# Players open the readme on Windows, so its lines end in CR LF.
-file(SHA256 ${PLUGIN} SHA256)
-configure_file(${README} ${WORK_DIR}/readme.txt @ONLY NEWLINE_STYLE CRLF)
+# What the archive holds, in its order. Each file is put in WORK_DIR below.
+set(files Vasperine.asi readme.txt LICENSE.txt)
+
 file(COPY_FILE ${PLUGIN} ${WORK_DIR}/Vasperine.asi)
 
-set(files Vasperine.asi readme.txt)
+# Players open the text files on Windows, so their lines end in CR LF.
+file(SHA256 ${PLUGIN} SHA256)
+configure_file(${README} ${WORK_DIR}/readme.txt @ONLY NEWLINE_STYLE CRLF)
+# The licence is copied word for word; only its line ends change.
+file(READ ${LICENSE} licence)
+string(REPLACE "\r\n" "\n" licence "${licence}")
+string(REPLACE "\n" "\r\n" licence "${licence}")
+file(WRITE ${WORK_DIR}/LICENSE.txt "${licence}")
+
 foreach(name IN LISTS files)
     file(CHMOD ${WORK_DIR}/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     execute_process(COMMAND touch -d @${fixed_time} ${name} WORKING_DIRECTORY ${WORK_DIR} COMMAND_ERROR_IS_FATAL ANY)

@@ -2,7 +2,13 @@
 # the Wine session that runs the 32-bit programs. Sourced, not run.
 
 VASPERINE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-VASPERINE_BUILD=${VASPERINE_BUILD:-$VASPERINE_ROOT/build}
+
+# The commands configure, build and test through the presets in
+# CMakePresets.json, the ones people and IDEs run by hand, whose build
+# folder is build/. VASPERINE_BUILD may name another folder.
+VASPERINE_PRESET=mingw-i686
+VASPERINE_PRESET_BUILD=$VASPERINE_ROOT/build
+VASPERINE_BUILD=${VASPERINE_BUILD:-$VASPERINE_PRESET_BUILD}
 
 # What the project needs, as "command-or-file package" pairs. wine32 is the
 # i386 part of Wine that runs 32-bit programs.
@@ -57,9 +63,27 @@ ensure_prerequisites() {
     done
 }
 
+# The build and test presets cannot be pointed at another folder, so in a
+# folder named by VASPERINE_BUILD the last two steps spell out what their
+# presets hold. Both use as many jobs as the machine has cores.
 configure() {
-    cmake -S "$VASPERINE_ROOT" -B "$VASPERINE_BUILD" \
-        -DCMAKE_TOOLCHAIN_FILE="$VASPERINE_ROOT/cmake/mingw-i686.cmake" >/dev/null
+    cmake -S "$VASPERINE_ROOT" --preset "$VASPERINE_PRESET" -B "$VASPERINE_BUILD" >/dev/null
+}
+
+build() {
+    if [ "$VASPERINE_BUILD" -ef "$VASPERINE_PRESET_BUILD" ]; then
+        (cd "$VASPERINE_ROOT" && cmake --build --preset "$VASPERINE_PRESET" -j "$(nproc)" "$@")
+    else
+        cmake --build "$VASPERINE_BUILD" -j "$(nproc)" "$@"
+    fi
+}
+
+run_tests() {
+    if [ "$VASPERINE_BUILD" -ef "$VASPERINE_PRESET_BUILD" ]; then
+        (cd "$VASPERINE_ROOT" && ctest --preset "$VASPERINE_PRESET" -j "$(nproc)")
+    else
+        ctest --test-dir "$VASPERINE_BUILD" --output-on-failure --no-tests=error -j "$(nproc)"
+    fi
 }
 
 # One Wine prefix inside the build tree and one wineserver for the whole

@@ -1,8 +1,11 @@
-# Checks the release archive as a player unpacks it:
-#   cmake -DARCHIVE=Vasperine-1.0.0.zip -DPLUGIN=Vasperine.asi -DVERSION=1.0.0 -DWORK_DIR=<scratch folder>
-#         -P check_release_archive.cmake
+# Checks the release archive as a player unpacks it, every file of it:
+#   cmake -DARCHIVE=Vasperine-1.0.0.zip -DPLUGIN=Vasperine.asi -DVERSION=1.0.0 -DLICENSE=LICENSE
+#         -DWORK_DIR=<scratch folder> -P check_release_archive.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+
+# Everything the archive holds, in its order, and each is checked below.
+set(expected_entries Vasperine.asi readme.txt LICENSE.txt)
 
 if(NOT EXISTS ${ARCHIVE})
     message(FATAL_ERROR "no release archive ${ARCHIVE}")
@@ -10,42 +13,60 @@ endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# Exactly the plugin and the readme, in that order, and no folders.
+# Exactly those files, in that order, and no folders.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ARCHIVE} OUTPUT_VARIABLE entries COMMAND_ERROR_IS_FATAL ANY)
 string(STRIP "${entries}" entries)
 string(REPLACE "\n" ";" entries "${entries}")
-check("entries STREQUAL \"Vasperine.asi;readme.txt\"" "holds Vasperine.asi and readme.txt (${entries})")
+check("entries STREQUAL expected_entries" "holds ${expected_entries} (${entries})")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ARCHIVE} WORKING_DIRECTORY ${WORK_DIR} COMMAND_ERROR_IS_FATAL ANY)
+
+# The hash of an unpacked file, empty when the archive lacks it.
+function(packed_hash name out)
+    set(hash "")
+    if(EXISTS ${WORK_DIR}/${name})
+        file(SHA256 ${WORK_DIR}/${name} hash)
+    endif()
+    set(${out} "${hash}" PARENT_SCOPE)
+endfunction()
+
+# A text file for players opens on Windows: every line ends in CR LF, the
+# last one too. file(READ) drops carriage returns, so the line ends are read
+# as bytes. Gives the text, empty when the archive lacks the file.
+function(check_text_file name out)
+    set(text "")
+    set(bytes "")
+    if(EXISTS ${WORK_DIR}/${name})
+        file(READ ${WORK_DIR}/${name} text)
+        file(READ ${WORK_DIR}/${name} bytes HEX)
+        string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+    endif()
+    string(REPLACE " 0d 0a" "" bare_ends "${bytes}")
+    string(REGEX MATCH " 0[ad]" bare_end "${bare_ends}")
+    string(REGEX MATCH " 0d 0a$" last_end "${bytes}")
+    check("bytes AND NOT bare_end AND last_end" "${name} lines end in CR LF")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Vasperine.asi is the plugin as built.
 file(SHA256 ${PLUGIN} plugin_hash)
-set(packed_hash "")
-if(EXISTS ${WORK_DIR}/Vasperine.asi)
-    file(SHA256 ${WORK_DIR}/Vasperine.asi packed_hash)
-endif()
-check("packed_hash STREQUAL plugin_hash" "its Vasperine.asi is the built one")
+packed_hash(Vasperine.asi packed_plugin)
+check("packed_plugin STREQUAL plugin_hash" "its Vasperine.asi is the built one")
 
-# The readme opens on Windows: every line ends in CR LF, the last one too.
-# file(READ) drops carriage returns, so the line ends are read as bytes.
-set(readme "")
-set(bytes "")
-if(EXISTS ${WORK_DIR}/readme.txt)
-    file(READ ${WORK_DIR}/readme.txt readme)
-    file(READ ${WORK_DIR}/readme.txt bytes HEX)
-    string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
-endif()
-string(REPLACE " 0d 0a" "" bare_ends "${bytes}")
-string(REGEX MATCH " 0[ad]" bare_end "${bare_ends}")
-string(REGEX MATCH " 0d 0a$" last_end "${bytes}")
-check("bytes AND NOT bare_end AND last_end" "readme lines end in CR LF")
-
-# It gives the version and the SHA-256 of the Vasperine.asi beside it, and
-# nothing of its template is left unfilled.
+# The readme gives the version and the SHA-256 of the Vasperine.asi beside
+# it, and nothing of its template is left unfilled.
+check_text_file(readme.txt readme)
 string(FIND "${readme}" "Version ${VERSION}\n" version_line)
 string(FIND "${readme}" "${plugin_hash}" hash_at)
 string(FIND "${readme}" "@" placeholder)
 check("version_line GREATER -1" "readme gives version ${VERSION}")
 check("hash_at GREATER -1" "readme gives the SHA-256 ${plugin_hash}")
 check("placeholder EQUAL -1" "readme has no unfilled placeholder")
+
+# LICENSE.txt is the checkout's LICENSE word for word.
+check_text_file(LICENSE.txt licence)
+file(READ ${LICENSE} checkout_licence)
+check("licence STREQUAL checkout_licence" "LICENSE.txt says what LICENSE says")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 finish_checks()

@@ -19,7 +19,7 @@ set(builds "")
 foreach(copy first second-copy)
     set(src ${WORK_DIR}/${copy}/src)
     set(bin ${WORK_DIR}/${copy}/build)
-    foreach(part CMakeLists.txt cmake plugin hostmem samplehost release)
+    foreach(part CMakeLists.txt LICENSE cmake plugin hostmem samplehost release)
         file(COPY ${SOURCE_DIR}/${part} DESTINATION ${src})
     endforeach()
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${src} -B ${bin} -DBUILD_TESTING=OFF
