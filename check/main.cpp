@@ -30,7 +30,10 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
     }
     const std::wstring folder = check::own_folder();
     for (const std::wstring& name : check::programs_in(folder)) {
-        found.push_back({name, folder + L"\\" + name});
+        std::wstring path = folder;
+        path += L'\\';
+        path += name;
+        found.push_back({name, path});
     }
     if (found.empty()) {
         check::write_line(L"No programs (*.exe) to check in " + folder + L".");

@@ -27,7 +27,7 @@ void write_utf8(HANDLE out, const std::wstring& text) {
 }
 
 void write_text(const std::wstring& text) {
-    const HANDLE out = standard_output();
+    HANDLE out = standard_output();
     if (is_console(out)) {
         DWORD written = 0;
         WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -48,7 +48,7 @@ void hold_own_console_open() {
         return;
     }
     write_text(L"Press Enter to close.");
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     wchar_t typed[64];
     DWORD read = 0;
     // Reads up to the line's end; a closed input ends the wait as well.

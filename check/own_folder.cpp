@@ -51,7 +51,7 @@ std::vector<std::wstring> programs_in(const std::wstring& folder) {
     const std::wstring self = name_part(own_path());
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
+    HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }

@@ -1,5 +1,7 @@
 #include "program_file.h"
 
+#include "numbers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -75,7 +77,7 @@ MapOutcome MappedProgram::map(const std::wstring& path) {
     if (is_folder(full_path)) {
         return {MapFailure::folder, 0};
     }
-    const HANDLE file =
+    HANDLE file =
         CreateFileW(full_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -103,7 +105,7 @@ MapOutcome MappedProgram::map(const std::wstring& path) {
     // The loader of a 32-bit process may refuse to map a 64-bit image; the
     // platform's own classification of executables tells that case apart.
     DWORD type = 0;
-    if (GetBinaryTypeW(full_path.c_str(), &type) && type == SCS_64BIT_BINARY) {
+    if (GetBinaryTypeW(full_path.c_str(), &type) != 0 && type == SCS_64BIT_BINARY) {
         return {MapFailure::sixty_four_bit, 0};
     }
     return {MapFailure::not_a_program, 0};
@@ -114,7 +116,7 @@ std::wstring platform_message(unsigned long error_code) {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         error_code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length != 0 ? std::wstring(text, length) : L"error " + std::to_wstring(error_code);
+    std::wstring message = length != 0 ? std::wstring(text, length) : L"error " + decimal(error_code);
     LocalFree(text);
     while (!message.empty() &&
            (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {

@@ -1,11 +1,11 @@
 #include "report.h"
 
 #include <cstdint>
-#include <cwchar>
 
 #include "hostmem/host_build.h"
 #include "hostmem/host_image.h"
 #include "hostmem/known_builds.h"
+#include "numbers.h"
 #include "plugin/patches.h"
 #include "program_file.h"
 
@@ -15,9 +15,7 @@ namespace {
 using hostmem::HostAddress;
 
 std::wstring hex32(std::uint32_t value) {
-    wchar_t text[11];
-    std::swprintf(text, sizeof text / sizeof text[0], L"0x%08X", static_cast<unsigned>(value));
-    return text;
+    return L"0x" + hex(value, 8);
 }
 
 std::wstring field(const wchar_t* name, const std::wstring& value) {
@@ -102,13 +100,13 @@ std::wstring build_line(const MappedProgram& program, const ImageAtPreferredBase
     hostmem::HostBuild build{};
     std::wstring text = L"unknown";
     if (identify(program, image, build)) {
-        text = std::wstring(1, static_cast<wchar_t>(build.host_code)) + L' ' + std::to_wstring(build.major) +
-               L'.' + std::to_wstring(build.minor);
+        text = std::wstring(1, static_cast<wchar_t>(build.host_code)) + L' ' + decimal(build.major) + L'.' +
+               decimal(build.minor);
         if (build.region_code != 0) {
             text += std::wstring(L" ") + static_cast<wchar_t>(build.region_code);
         }
         if (build.revision1 != 0 || build.revision2 != 0) {
-            text += L" rev " + std::to_wstring(build.revision1) + L'.' + std::to_wstring(build.revision2);
+            text += L" rev " + decimal(build.revision1) + L'.' + decimal(build.revision2);
         }
         if (build.alt_distribution) {
             text += L" alt";
@@ -128,12 +126,8 @@ std::wstring site_line(const ImageAtPreferredBase& image, HostAddress site, std:
     std::wstring bytes;
     for (std::size_t i = 0; i < width; ++i) {
         std::uint8_t byte = 0;
-        wchar_t text[3] = L"??";
-        if (image.read(site + i, &byte, 1)) {
-            std::swprintf(text, 3, L"%02X", unsigned{byte});
-        }
         bytes += i == 0 ? L"" : L" ";
-        bytes += text;
+        bytes += image.read(site + i, &byte, 1) ? hex(byte, 2) : L"??";
     }
     return field(L"patch site",
                  hex32(site) + L" in the image, section " + image.section_name(site) + L", holds " + bytes);

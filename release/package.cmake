@@ -1,7 +1,8 @@
-# Packs the release archive: the plugin, the players' readme, filled in
-# with the version and the plugin's SHA-256, and the licence.
-#   cmake -DZIP=zip -DPLUGIN=Vasperine.asi -DVERSION=1.0.0 -DREADME=readme.txt.in
-#         -DLICENSE=LICENSE -DWORK_DIR=<scratch folder> -DARCHIVE=Vasperine-1.0.0.zip -P package.cmake
+# Packs the release archive: the plugin, the check program, the players'
+# readme, filled in with the version and both files' SHA-256, and the
+# licence.
+#   cmake -DZIP=zip -DPLUGIN=Vasperine.asi -DCHECK=vasperine-check.exe -DVERSION=1.1.0 -DREADME=readme.txt.in
+#         -DLICENSE=LICENSE -DWORK_DIR=<scratch folder> -DARCHIVE=Vasperine-1.1.0.zip -P package.cmake
 # Two runs on the same plugin give the same archive byte for byte: the files
 # get one fixed time, fixed permissions and a fixed order, and zip stores no
 # owner, extra times or folder entries.
@@ -15,12 +16,14 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
 # What the archive holds, in its order. Each file is put in WORK_DIR below.
-set(files Vasperine.asi readme.txt LICENSE.txt)
+set(files Vasperine.asi vasperine-check.exe readme.txt LICENSE.txt)
 
 file(COPY_FILE ${PLUGIN} ${WORK_DIR}/Vasperine.asi)
+file(COPY_FILE ${CHECK} ${WORK_DIR}/vasperine-check.exe)
 
 # Players open the text files on Windows, so their lines end in CR LF.
 file(SHA256 ${PLUGIN} SHA256)
+file(SHA256 ${CHECK} CHECK_SHA256)
 configure_file(${README} ${WORK_DIR}/readme.txt @ONLY NEWLINE_STYLE CRLF)
 # The licence is copied word for word; only its line ends change.
 file(READ ${LICENSE} licence)

@@ -1,11 +1,12 @@
 # Checks the release archive as a player unpacks it, every file of it:
-#   cmake -DARCHIVE=Vasperine-1.0.0.zip -DPLUGIN=Vasperine.asi -DVERSION=1.0.0 -DLICENSE=LICENSE
+#   cmake -DARCHIVE=Vasperine-1.1.0.zip -DPLUGIN=Vasperine.asi -DCHECK=vasperine-check.exe -DVERSION=1.1.0
+#         -DLICENSE=LICENSE
 #         -DWORK_DIR=<scratch folder> -P check_release_archive.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 # Everything the archive holds, in its order, and each is checked below.
-set(expected_entries Vasperine.asi readme.txt LICENSE.txt)
+set(expected_entries Vasperine.asi vasperine-check.exe readme.txt LICENSE.txt)
 
 if(NOT EXISTS ${ARCHIVE})
     message(FATAL_ERROR "no release archive ${ARCHIVE}")
@@ -53,14 +54,21 @@ file(SHA256 ${PLUGIN} plugin_hash)
 packed_hash(Vasperine.asi packed_plugin)
 check("packed_plugin STREQUAL plugin_hash" "its Vasperine.asi is the built one")
 
-# The readme gives the version and the SHA-256 of the Vasperine.asi beside
+# vasperine-check.exe is the check program as built.
+file(SHA256 ${CHECK} check_hash)
+packed_hash(vasperine-check.exe packed_check)
+check("packed_check STREQUAL check_hash" "its vasperine-check.exe is the built one")
+
+# The readme gives the version and the SHA-256 of the two programs beside
 # it, and nothing of its template is left unfilled.
 check_text_file(readme.txt readme)
 string(FIND "${readme}" "Version ${VERSION}\n" version_line)
 string(FIND "${readme}" "${plugin_hash}" hash_at)
 string(FIND "${readme}" "@" placeholder)
 check("version_line GREATER -1" "readme gives version ${VERSION}")
+string(FIND "${readme}" "${check_hash}" check_hash_at)
 check("hash_at GREATER -1" "readme gives the SHA-256 ${plugin_hash}")
+check("check_hash_at GREATER -1" "readme gives the check's SHA-256 ${check_hash}")
 check("placeholder EQUAL -1" "readme has no unfilled placeholder")
 
 # LICENSE.txt is the checkout's LICENSE word for word.

@@ -226,7 +226,7 @@ TEST(Report, ReadsAProgramFileWithoutExtension) {
 TEST(Report, ReadsAProgramThatIsRunning) {
     wchar_t own[MAX_PATH];
     ASSERT_NE(GetModuleFileNameW(nullptr, own, MAX_PATH), 0U);
-    const HANDLE held = CreateFileW(own, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileW(own, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     bool checked = false;
     const std::vector<std::string> lines = report_lines(own, &checked);

@@ -6,7 +6,7 @@ namespace {
 
 void remove_tree(const std::wstring& path) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
@@ -41,8 +41,8 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::wstring ScratchFolder::write(const std::wstring& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::wstring path = file(name);
-    const HANDLE out =
+    std::wstring path = file(name);
+    HANDLE out =
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -52,8 +52,7 @@ std::wstring ScratchFolder::write(const std::wstring& name, const std::vector<st
 
 std::vector<std::uint8_t> read_file(const std::wstring& path) {
     std::vector<std::uint8_t> bytes;
-    const HANDLE in =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE in = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
         return bytes;
     }
