@@ -1,14 +1,41 @@
 # Builds Vasperine.asi and its release archive twice from scratch, from
 # copies of the sources at two different paths, and fails unless the two
-# builds give identical files that are free of those paths. Then it changes
-# the second copy's manifest and then its version, and fails unless an
-# incremental build carries each change into the plugin and the archive:
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P check_reproducible.cmake
+# builds give identical files that are free of those paths. The second
+# build runs with its clock ten years ahead, in another time zone, locale
+# and umask, so that a date, a time or a setting of the build machine that
+# leaks into the files makes them differ however fast the machine builds.
+# Then it changes the second copy's manifest and then its version, and
+# fails unless an incremental build carries each change into the plugin and
+# the archive:
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DFAKETIME=faketime -P check_reproducible.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
-# Builds the plugin and the archive in `bin`; `what` names the build.
-function(build bin what)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${bin} --target Vasperine release_archive
+# How each copy is built: the command prefix that sets its clock, time zone,
+# locale and umask. A date that the environment fixes for the compiler
+# would hide a leak, so neither build gets one.
+set(plain_env ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C)
+set(first_build ${plain_env} sh -c "umask 022 && exec \"$@\"" sh)
+set(second-copy_build ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=<+14>-14 LC_ALL=C.UTF-8
+                      sh -c "umask 077 && exec \"$@\"" sh ${FAKETIME} -f +10y)
+
+# The second build's clock must really be ahead, or the guard would prove
+# nothing about dates.
+foreach(copy first second-copy)
+    execute_process(COMMAND ${${copy}_build} date -u +%s OUTPUT_VARIABLE ${copy}_now OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "the ${copy} build's environment does not run a command")
+    endif()
+endforeach()
+math(EXPR days_ahead "(${second-copy_now} - ${first_now}) / 86400")
+if(days_ahead LESS 3650)
+    message(FATAL_ERROR "the second build's clock is ${days_ahead} days ahead, not ten years")
+endif()
+message(STATUS "the second build's clock is ${days_ahead} days ahead of the first's")
+
+# Builds the plugin and the archive in `bin` of `copy`; `what` names the build.
+function(build copy bin what)
+    execute_process(COMMAND ${${copy}_build} ${CMAKE_COMMAND} --build ${bin} --target Vasperine release_archive
                     OUTPUT_QUIET RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "the ${what} build failed")
@@ -22,13 +49,13 @@ foreach(copy first second-copy)
     foreach(part CMakeLists.txt cmake plugin hostmem samplehost release)
         file(COPY ${SOURCE_DIR}/${part} DESTINATION ${src})
     endforeach()
-    execute_process(COMMAND ${CMAKE_COMMAND} -S ${src} -B ${bin} -DBUILD_TESTING=OFF
+    execute_process(COMMAND ${${copy}_build} ${CMAKE_COMMAND} -S ${src} -B ${bin} -DBUILD_TESTING=OFF
                             -DCMAKE_TOOLCHAIN_FILE=${src}/cmake/mingw-i686.cmake
                     OUTPUT_QUIET RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "the ${copy} build failed to configure")
     endif()
-    build(${bin} ${copy})
+    build(${copy} ${bin} ${copy})
     file(GLOB archive ${bin}/Vasperine-*.zip)
     list(LENGTH archive archives)
     if(NOT archives EQUAL 1)
@@ -57,11 +84,12 @@ message(STATUS "both builds give the same Vasperine.asi and release archive")
 
 # From here on, ${src} and ${bin} are the second copy's, and the hashes
 # are its files'.
+set(copy second-copy)
 
 # A changed manifest reaches the plugin, and through it the archive.
 set(comment "<!-- changed after the first build -->")
 file(APPEND ${src}/plugin/Vasperine.manifest "${comment}\n")
-build(${bin} manifest-changed)
+build(${copy} ${bin} manifest-changed)
 file(STRINGS ${bin}/Vasperine.asi found REGEX "${comment}")
 if(NOT found)
     message(FATAL_ERROR "an incremental build kept the old manifest after Vasperine.manifest changed")
@@ -81,7 +109,7 @@ if(changed STREQUAL top)
     message(FATAL_ERROR "CMakeLists.txt has no project(Vasperine VERSION ...) to change")
 endif()
 file(WRITE ${src}/CMakeLists.txt "${changed}")
-build(${bin} version-changed)
+build(${copy} ${bin} version-changed)
 file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+\\.[0-9]+\\.[0-9]+$")
 if(NOT versions STREQUAL "${other_version};${other_version}")
     message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
