@@ -6,7 +6,7 @@
 # leaks into the files makes them differ however fast the machine builds.
 # Then it changes the second copy's manifest and then its version, and
 # fails unless an incremental build carries each change into the plugin and
-# the archive:
+# the archive, the version part by part into the version resource's numbers:
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DFAKETIME=faketime -P check_reproducible.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -100,9 +100,10 @@ if(changed_hash STREQUAL archive_hash)
 endif()
 message(STATUS "a changed manifest reaches the plugin and the archive")
 
-# A changed project version reaches the version resource's strings and the
-# archive's name.
-set(other_version 9.8.7)
+# A changed project version reaches the version resource and the archive's
+# name. Its four parts all differ and none is 0, so that a number built from
+# the wrong part shows.
+set(other_version 4.3.2.1)
 file(READ ${src}/CMakeLists.txt top)
 string(REGEX REPLACE "project\\(Vasperine VERSION [0-9.]+" "project(Vasperine VERSION ${other_version}" changed "${top}")
 if(changed STREQUAL top)
@@ -110,13 +111,55 @@ if(changed STREQUAL top)
 endif()
 file(WRITE ${src}/CMakeLists.txt "${changed}")
 build(${copy} ${bin} version-changed)
-file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+(\\.[0-9]+)+$")
 if(NOT versions STREQUAL "${other_version};${other_version}")
     message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
                         "gives the version strings '${versions}'")
 endif()
+
+# The numbers of VS_FIXEDFILEINFO, which Windows shows beside the strings:
+# after its signature 0xFEEF04BD and its structure version come the file
+# version and the product version, each as two 32-bit numbers in
+# little-endian order, major << 16 | minor and patch << 16 | tweak.
+file(READ ${bin}/Vasperine.asi plugin_hex HEX)
+string(REGEX MATCHALL "bd04effe" signatures "${plugin_hex}")
+list(LENGTH signatures signature_count)
+string(FIND "${plugin_hex}" "bd04effe" at)
+math(EXPR misaligned "${at} % 2")
+if(NOT signature_count EQUAL 1 OR misaligned)
+    message(FATAL_ERROR "Vasperine.asi holds ${signature_count} VS_FIXEDFILEINFO signatures, not one")
+endif()
+# A 16-bit number at `offset` bytes after the signature.
+function(fixed_info_word offset out)
+    math(EXPR from "${at} + 2 * ${offset}")
+    string(SUBSTRING "${plugin_hex}" ${from} 4 bytes)
+    string(SUBSTRING "${bytes}" 0 2 low)
+    string(SUBSTRING "${bytes}" 2 2 high)
+    math(EXPR word "0x${high}${low}")
+    set(${out} ${word} PARENT_SCOPE)
+endfunction()
+string(REPLACE "." ";" expected_parts ${other_version})
+set(wrong "")
+# name of the number, and the offsets of its major, minor, patch and tweak
+foreach(row "file version;10;8;14;12" "product version;18;16;22;20")
+    list(POP_FRONT row number)
+    foreach(part major minor patch tweak)
+        list(POP_FRONT row offset)
+        list(POP_FRONT expected_parts expected)
+        list(APPEND expected_parts ${expected})
+        fixed_info_word(${offset} found)
+        message(STATUS "VS_FIXEDFILEINFO ${number} ${part}: ${found}")
+        if(NOT found EQUAL expected)
+            list(APPEND wrong "${number} ${part} is ${found}, not ${expected}")
+        endif()
+    endforeach()
+endforeach()
+if(wrong)
+    message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build gives "
+                        "VS_FIXEDFILEINFO numbers that differ: ${wrong}")
+endif()
 if(NOT EXISTS ${bin}/Vasperine-${other_version}.zip)
     message(FATAL_ERROR "after the version changed, an incremental build left no Vasperine-${other_version}.zip")
 endif()
-message(STATUS "a changed version reaches the version resource and the archive")
+message(STATUS "a changed version reaches the version resource's strings and numbers and the archive")
 file(REMOVE_RECURSE ${WORK_DIR})
