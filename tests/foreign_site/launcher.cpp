@@ -24,8 +24,9 @@ int fail(const char* what) {
     return 2;
 }
 
-// The command line after the launcher's own name, as it was given.
-char* arguments_after_program_name(char* line) {
+// The command line after its first word (the launcher's own name, or an
+// option), as it was given.
+char* after_first_word(char* line) {
     const bool quoted = *line == '"';
     if (quoted) {
         ++line;
@@ -45,12 +46,14 @@ char* arguments_after_program_name(char* line) {
 }  // namespace
 
 int main() {
-    char* host_command = arguments_after_program_name(GetCommandLineA());
+    char* host_command = after_first_word(GetCommandLineA());
     std::uintptr_t block = foreign_site::kBlock;
     std::size_t block_size = foreign_site::kBlockSize;
     constexpr char kGameBaseOption[] = "--game-base";
-    if (std::strncmp(host_command, kGameBaseOption, sizeof kGameBaseOption - 1) == 0) {
-        host_command = arguments_after_program_name(host_command);
+    constexpr std::size_t kGameBaseLength = sizeof kGameBaseOption - 1;
+    if (std::strncmp(host_command, kGameBaseOption, kGameBaseLength) == 0 &&
+        std::strchr(" \t", host_command[kGameBaseLength]) != nullptr) {
+        host_command = after_first_word(host_command);
         block = foreign_site::kGameBaseBlock;
         block_size = foreign_site::kGameBaseBlockSize;
     }
