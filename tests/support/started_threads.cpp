@@ -12,7 +12,9 @@ namespace {
 // The threads known to be past their start-up: those alive when the module
 // was loaded, and every thread since whose attach notification reached it,
 // until it ends. Kept without the C++ runtime, since the loader calls the
-// recorder below before the module's static constructors have run.
+// recorder below before the module's static constructors have run. A
+// program with more live threads than it holds takes every thread as
+// started rather than wait for ever.
 constexpr std::size_t kCapacity = 1024;
 SRWLOCK g_lock = SRWLOCK_INIT;
 DWORD g_started[kCapacity];
