@@ -24,6 +24,7 @@ VASPERINE_NEEDS=(
     "clang-tidy clang-tidy"
     "/usr/src/googletest/googletest/CMakeLists.txt googletest"
     "zip zip"
+    "faketime faketime"
 )
 
 have() {

@@ -3,6 +3,7 @@
 #         -P check_plugin_file.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/site_stores.cmake)
 
 function(readobj out)
     execute_process(COMMAND ${READOBJ} ${ARGN} ${PLUGIN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
@@ -70,18 +71,15 @@ check("no_tls" "no TLS directory")
 check("no_symbol_table AND no_symbols" "no symbol table")
 
 # The patch is one 32-bit store to the site, so that host threads reading
-# the site see the old value or the new one: one instruction writes memory
-# at 0x00748745 (7636805), a 4-byte move, and none writes the bytes after
-# it. Passing the address as an immediate argument ($7636805) is no store.
+# the site see the old value or the new one: of all the instructions that
+# write any of the bytes at 0x00748745 (7636805), in any operand form and
+# width, there is exactly one, a 4-byte move there.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${PLUGIN} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -d failed on ${PLUGIN}")
 endif()
-string(REGEX MATCHALL "\t[a-z]+\t[^\n]*, (7636805|7636806|7636807|7636808)\n" site_writes "${code}")
-list(LENGTH site_writes site_write_count)
-string(REGEX REPLACE "[\t\n]+" " " site_writes "${site_writes}")
-string(REGEX MATCH "\tmovl\t%e[a-d]x, 7636805\n" whole_store "${code}")
-check("site_write_count EQUAL 1 AND whole_store" "one 4-byte store writes the patch site (${site_writes})")
+site_stores("${code}" 7636805 4 site_writes whole_store)
+check("whole_store" "one 4-byte store writes the patch site (${site_writes})")
 
 # Two resources: the default manifest, RT_MANIFEST id 2, run as invoker, and
 # the version, RT_VERSION id 1.

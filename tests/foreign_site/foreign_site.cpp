@@ -10,8 +10,6 @@
 namespace foreign_site {
 namespace {
 
-constexpr std::uintptr_t kGameImageBase = 0x00400000;
-
 // Volatile, so that no copy of the stretch is kept in registers across the
 // plugin's load: every check reads the memory itself.
 volatile unsigned char* byte_at(std::uintptr_t address) {
@@ -95,11 +93,15 @@ Region region_at(std::uintptr_t address) {
 
 void assert_site_outside_host_image() {
     const auto image = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-    ASSERT_EQ(image, kGameImageBase);
+    const std::string named_base = environment("VASPERINE_HOST_BASE");
+    ASSERT_FALSE(named_base.empty()) << "VASPERINE_HOST_BASE names the host image's base";
+    ASSERT_EQ(image, std::strtoul(named_base.c_str(), nullptr, 16));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
     const auto* nt =
         reinterpret_cast<const IMAGE_NT_HEADERS32*>(image + static_cast<std::uintptr_t>(dos->e_lfanew));
-    ASSERT_LT(image + nt->OptionalHeader.SizeOfImage, kStretchBegin) << "the host image reaches the site";
+    const std::uintptr_t image_end = image + nt->OptionalHeader.SizeOfImage;
+    ASSERT_TRUE(image_end <= kStretchBegin || kStretchBegin + kStretchSize <= image)
+        << "the host image reaches the site";
     for (std::uintptr_t address : {kSite, kSite + kSiteWidth - 1}) {
         const Region region = region_at(address);
         ASSERT_FALSE(region.type == MEM_IMAGE && region.allocation_base == image);

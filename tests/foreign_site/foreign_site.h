@@ -2,8 +2,9 @@
 
 // What the foreign-site scenarios share. They run in foreign_host, a small
 // program whose image at 0x00400000 ends long before the plugin's patch
-// site, so that whatever lies at the site belongs to someone else: the
-// host's own stack, another module, a private block or a view of a file.
+// site, or in the same program linked elsewhere, so that whatever lies at
+// the site belongs to someone else: the host's own stack, another module,
+// a private block or a view of a file.
 // Each scenario places such memory over the site, fills it, loads the
 // shipped plugin while the platform calls it makes are watched, and checks
 // that the memory is just as its owner left it.
@@ -34,6 +35,12 @@ constexpr std::size_t kStretchSize = 0x100;
 constexpr std::uintptr_t kBlock = 0x00740000;
 constexpr std::size_t kBlockSize = 0x10000;
 
+// The block from the game's image base, 0x00400000, to past the site, where
+// a host linked elsewhere loads another module that spans the site; the
+// launcher reserves it when given --game-base (see launcher.cpp).
+constexpr std::uintptr_t kGameBaseBlock = 0x00400000;
+constexpr std::size_t kGameBaseBlockSize = 0x00360000;
+
 // The fill of the stretch: no byte equals its neighbours, and none of the
 // four at the site equals the byte the plugin would store there.
 unsigned char pattern_at(std::uintptr_t address);
@@ -53,7 +60,8 @@ SiteState site_state();
 std::vector<unsigned char> pattern();
 
 // Fails the current test when the site lies in the host's own image, or
-// when that image is not the small one at 0x00400000 that these hosts are.
+// when that image does not lie at the base the scenario names in
+// VASPERINE_HOST_BASE.
 void assert_site_outside_host_image();
 
 // The type and allocation base of the memory at `address`.

@@ -1,5 +1,6 @@
-// Starts a host with the 64 KB block at 0x00740000 kept free for it:
-//   foreign_site_launcher <host.exe> [arguments...]
+// Starts a host with the 64 KB block at 0x00740000 kept free for it, or
+// with --game-base the block from 0x00400000 past the patch site:
+//   foreign_site_launcher [--game-base] <host.exe> [arguments...]
 // Under Wine a small program's start-up memory fills the addresses after
 // its image, that block among them, before the program's main runs: first
 // the main stack and the thread's kernel stack, then views of code-page
@@ -12,21 +13,20 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "foreign_site.h"
 
 namespace {
-
-using foreign_site::kBlock;
-using foreign_site::kBlockSize;
 
 int fail(const char* what) {
     std::fprintf(stderr, "foreign_site_launcher: %s (error %lu)\n", what, GetLastError());
     return 2;
 }
 
-// The command line after the launcher's own name, as it was given.
-char* arguments_after_program_name(char* line) {
+// The command line after its first word (the launcher's own name, or an
+// option), as it was given.
+char* after_first_word(char* line) {
     const bool quoted = *line == '"';
     if (quoted) {
         ++line;
@@ -46,9 +46,19 @@ char* arguments_after_program_name(char* line) {
 }  // namespace
 
 int main() {
-    char* host_command = arguments_after_program_name(GetCommandLineA());
+    char* host_command = after_first_word(GetCommandLineA());
+    std::uintptr_t block = foreign_site::kBlock;
+    std::size_t block_size = foreign_site::kBlockSize;
+    constexpr char kGameBaseOption[] = "--game-base";
+    constexpr std::size_t kGameBaseLength = sizeof kGameBaseOption - 1;
+    if (std::strncmp(host_command, kGameBaseOption, kGameBaseLength) == 0 &&
+        std::strchr(" \t", host_command[kGameBaseLength]) != nullptr) {
+        host_command = after_first_word(host_command);
+        block = foreign_site::kGameBaseBlock;
+        block_size = foreign_site::kGameBaseBlockSize;
+    }
     if (*host_command == '\0') {
-        std::fputs("usage: foreign_site_launcher <host.exe> [arguments...]\n", stderr);
+        std::fputs("usage: foreign_site_launcher [--game-base] <host.exe> [arguments...]\n", stderr);
         return 2;
     }
 
@@ -67,14 +77,23 @@ int main() {
     }
 
     int code = 0;
-    if (VirtualAllocEx(host.hProcess, reinterpret_cast<void*>(kBlock), kBlockSize, MEM_RESERVE,
-                       PAGE_NOACCESS) != reinterpret_cast<void*>(kBlock)) {
-        code = fail("cannot reserve the block at 0x00740000 in the host");
+    if (VirtualAllocEx(host.hProcess, reinterpret_cast<void*>(block), block_size, MEM_RESERVE,
+                       PAGE_NOACCESS) != reinterpret_cast<void*>(block)) {
+        code = fail("cannot reserve the block in the host");
+        // The first allocation in the block's way.
         MEMORY_BASIC_INFORMATION held{};
-        if (VirtualQueryEx(host.hProcess, reinterpret_cast<void*>(kBlock), &held, sizeof held) != 0) {
-            std::fprintf(
-                stderr, "foreign_site_launcher: the host's memory from 0x%08lX holds it (type 0x%lX)\n",
-                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(held.AllocationBase)), held.Type);
+        for (std::uintptr_t address = block; address < block + block_size; address += held.RegionSize) {
+            if (VirtualQueryEx(host.hProcess, reinterpret_cast<void*>(address), &held, sizeof held) == 0) {
+                break;
+            }
+            if (held.State != MEM_FREE) {
+                std::fprintf(
+                    stderr,
+                    "foreign_site_launcher: the host's memory from 0x%08lX holds 0x%08lX (type 0x%lX)\n",
+                    static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(held.AllocationBase)),
+                    static_cast<unsigned long>(address), held.Type);
+                break;
+            }
         }
         TerminateProcess(host.hProcess, static_cast<UINT>(code));
     } else if (ResumeThread(host.hThread) == static_cast<DWORD>(-1)) {

@@ -1,14 +1,41 @@
 # Builds Vasperine.asi and its release archive twice from scratch, from
 # copies of the sources at two different paths, and fails unless the two
-# builds give identical files that are free of those paths. Then it changes
-# the second copy's manifest and then its version, and fails unless an
-# incremental build carries each change into the plugin and the archive:
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P check_reproducible.cmake
+# builds give identical files that are free of those paths. The second
+# build runs with its clock ten years ahead, in another time zone, locale
+# and umask, so that a date, a time or a setting of the build machine that
+# leaks into the files makes them differ however fast the machine builds.
+# Then it changes the second copy's manifest and then its version, and
+# fails unless an incremental build carries each change into the plugin and
+# the archive, the version part by part into the version resource's numbers:
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DFAKETIME=faketime -P check_reproducible.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
-# Builds the plugin and the archive in `bin`; `what` names the build.
-function(build bin what)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${bin} --target Vasperine release_archive
+# How each copy is built: the command prefix that sets its clock, time zone,
+# locale and umask. A date that the environment fixes for the compiler
+# would hide a leak, so neither build gets one.
+set(plain_env ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C)
+set(first_build ${plain_env} sh -c "umask 022 && exec \"$@\"" sh)
+set(second-copy_build ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH TZ=<+14>-14 LC_ALL=C.UTF-8
+                      sh -c "umask 077 && exec \"$@\"" sh ${FAKETIME} -f +10y)
+
+# The second build's clock must really be ahead, or the guard would prove
+# nothing about dates.
+foreach(copy first second-copy)
+    execute_process(COMMAND ${${copy}_build} date -u +%s OUTPUT_VARIABLE ${copy}_now OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "the ${copy} build's environment does not run a command")
+    endif()
+endforeach()
+math(EXPR days_ahead "(${second-copy_now} - ${first_now}) / 86400")
+if(days_ahead LESS 3650)
+    message(FATAL_ERROR "the second build's clock is ${days_ahead} days ahead, not ten years")
+endif()
+message(STATUS "the second build's clock is ${days_ahead} days ahead of the first's")
+
+# Builds the plugin and the archive in `bin` of `copy`; `what` names the build.
+function(build copy bin what)
+    execute_process(COMMAND ${${copy}_build} ${CMAKE_COMMAND} --build ${bin} --target Vasperine release_archive
                     OUTPUT_QUIET RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "the ${what} build failed")
@@ -22,13 +49,13 @@ foreach(copy first second-copy)
     foreach(part CMakeLists.txt LICENSE cmake plugin hostmem check samplehost release)
         file(COPY ${SOURCE_DIR}/${part} DESTINATION ${src})
     endforeach()
-    execute_process(COMMAND ${CMAKE_COMMAND} -S ${src} -B ${bin} -DBUILD_TESTING=OFF
+    execute_process(COMMAND ${${copy}_build} ${CMAKE_COMMAND} -S ${src} -B ${bin} -DBUILD_TESTING=OFF
                             -DCMAKE_TOOLCHAIN_FILE=${src}/cmake/mingw-i686.cmake
                     OUTPUT_QUIET RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "the ${copy} build failed to configure")
     endif()
-    build(${bin} ${copy})
+    build(${copy} ${bin} ${copy})
     file(GLOB archive ${bin}/Vasperine-*.zip)
     list(LENGTH archive archives)
     if(NOT archives EQUAL 1)
@@ -57,11 +84,12 @@ message(STATUS "both builds give the same Vasperine.asi and release archive")
 
 # From here on, ${src} and ${bin} are the second copy's, and the hashes
 # are its files'.
+set(copy second-copy)
 
 # A changed manifest reaches the plugin, and through it the archive.
 set(comment "<!-- changed after the first build -->")
 file(APPEND ${src}/plugin/Vasperine.manifest "${comment}\n")
-build(${bin} manifest-changed)
+build(${copy} ${bin} manifest-changed)
 file(STRINGS ${bin}/Vasperine.asi found REGEX "${comment}")
 if(NOT found)
     message(FATAL_ERROR "an incremental build kept the old manifest after Vasperine.manifest changed")
@@ -72,23 +100,66 @@ if(changed_hash STREQUAL archive_hash)
 endif()
 message(STATUS "a changed manifest reaches the plugin and the archive")
 
-# A changed project version reaches the version resource's strings and the
-# archive's name.
-set(other_version 9.8.7)
+# A changed project version reaches the version resource and the archive's
+# name. Its four parts all differ and none is 0, so that a number built from
+# the wrong part shows.
+set(other_version 4.3.2.1)
 file(READ ${src}/CMakeLists.txt top)
 string(REGEX REPLACE "project\\(Vasperine VERSION [0-9.]+" "project(Vasperine VERSION ${other_version}" changed "${top}")
 if(changed STREQUAL top)
     message(FATAL_ERROR "CMakeLists.txt has no project(Vasperine VERSION ...) to change")
 endif()
 file(WRITE ${src}/CMakeLists.txt "${changed}")
-build(${bin} version-changed)
-file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+build(${copy} ${bin} version-changed)
+file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+(\\.[0-9]+)+$")
 if(NOT versions STREQUAL "${other_version};${other_version}")
     message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
                         "gives the version strings '${versions}'")
 endif()
+
+# The numbers of VS_FIXEDFILEINFO, which Windows shows beside the strings:
+# after its signature 0xFEEF04BD and its structure version come the file
+# version and the product version, each as two 32-bit numbers in
+# little-endian order, major << 16 | minor and patch << 16 | tweak.
+file(READ ${bin}/Vasperine.asi plugin_hex HEX)
+string(REGEX MATCHALL "bd04effe" signatures "${plugin_hex}")
+list(LENGTH signatures signature_count)
+string(FIND "${plugin_hex}" "bd04effe" at)
+math(EXPR misaligned "${at} % 2")
+if(NOT signature_count EQUAL 1 OR misaligned)
+    message(FATAL_ERROR "Vasperine.asi holds ${signature_count} VS_FIXEDFILEINFO signatures, not one")
+endif()
+# A 16-bit number at `offset` bytes after the signature.
+function(fixed_info_word offset out)
+    math(EXPR from "${at} + 2 * ${offset}")
+    string(SUBSTRING "${plugin_hex}" ${from} 4 bytes)
+    string(SUBSTRING "${bytes}" 0 2 low)
+    string(SUBSTRING "${bytes}" 2 2 high)
+    math(EXPR word "0x${high}${low}")
+    set(${out} ${word} PARENT_SCOPE)
+endfunction()
+string(REPLACE "." ";" expected_parts ${other_version})
+set(wrong "")
+# name of the number, and the offsets of its major, minor, patch and tweak
+foreach(row "file version;10;8;14;12" "product version;18;16;22;20")
+    list(POP_FRONT row number)
+    foreach(part major minor patch tweak)
+        list(POP_FRONT row offset)
+        list(POP_FRONT expected_parts expected)
+        list(APPEND expected_parts ${expected})
+        fixed_info_word(${offset} found)
+        message(STATUS "VS_FIXEDFILEINFO ${number} ${part}: ${found}")
+        if(NOT found EQUAL expected)
+            list(APPEND wrong "${number} ${part} is ${found}, not ${expected}")
+        endif()
+    endforeach()
+endforeach()
+if(wrong)
+    message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build gives "
+                        "VS_FIXEDFILEINFO numbers that differ: ${wrong}")
+endif()
 if(NOT EXISTS ${bin}/Vasperine-${other_version}.zip)
     message(FATAL_ERROR "after the version changed, an incremental build left no Vasperine-${other_version}.zip")
 endif()
-message(STATUS "a changed version reaches the version resource and the archive")
+message(STATUS "a changed version reaches the version resource's strings and numbers and the archive")
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "started_threads.h"
+
 extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The host ends the process when this returns.
+    started_threads::wait_until_started();
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -145,6 +146,40 @@ TEST(KnownBuildTable, HoldsExactlyTheKnownBuilds) {
         EXPECT_EQ(actual.probe, row.probe);
     }
 }
+
+// Where real programs put their NT headers: right after the DOS header,
+// behind mingw's stub at 0x80, behind the larger stubs of other linkers
+// (0xC8 to 0x118, the 0x100 boundary on both sides), and further in.
+constexpr LONG kNtHeadersOffsets[] = {0x40,  0x78,  0x80,  0xC8,  0xD8,  0xE8,  0xF0,  0xF8,
+                                      0x100, 0x108, 0x110, 0x118, 0x180, 0x1F8, 0x200, 0x300};
+
+std::string offset_name(const testing::TestParamInfo<LONG>& param) {
+    char name[16];
+    std::snprintf(name, sizeof name, "at_0x%03lX", static_cast<unsigned long>(param.param));
+    return name;
+}
+
+class NtHeadersOffset : public Identify, public testing::WithParamInterface<LONG> {};
+
+TEST_P(NtHeadersOffset, KnownBuildsAreFoundAndUnknownKeysAreNot) {
+    ASSERT_TRUE(host_sites::set_probe_byte(0x00));
+    for (const Row& row : kKnownBuilds) {
+        SCOPED_TRACE(key_name(row.entry_key));
+        bool found = false;
+        const HostBuild build = identify(FakeImage(row.entry_key, 0x00400000, GetParam()), &found);
+        EXPECT_TRUE(found);
+        expected::expect_record_of(build, row, 0);
+    }
+    for (std::uint32_t key : expected::kUnknownKeys) {
+        SCOPED_TRACE(key_name(key));
+        bool found = true;
+        const HostBuild build = identify(FakeImage(key, 0x00400000, GetParam()), &found);
+        EXPECT_FALSE(found);
+        expected::expect_unidentified(build);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Header, NtHeadersOffset, testing::ValuesIn(kNtHeadersOffsets), offset_name);
 
 class ProbeByte : public Identify, public testing::WithParamInterface<std::uint8_t> {};
 
