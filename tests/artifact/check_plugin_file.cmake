@@ -5,16 +5,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/site_stores.cmake)
 
-function(readobj out)
-    execute_process(COMMAND ${READOBJ} ${ARGN} ${PLUGIN} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${READOBJ} ${ARGN} failed on ${PLUGIN}")
-    endif()
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 # A PE32 DLL for 32-bit x86, relocatable (ASLR) and DEP compatible.
-readobj(headers --file-headers)
+readobj(headers ${PLUGIN} --file-headers)
 string(FIND "${headers}" "Machine: IMAGE_FILE_MACHINE_I386" i386)
 string(FIND "${headers}" "IMAGE_FILE_DLL" dll)
 string(REGEX MATCH "Magic: 0x10B" pe32 "${headers}")
@@ -27,7 +19,7 @@ check("aslr GREATER -1" "dynamic base (ASLR)")
 check("dep GREATER -1" "NX compatible (DEP)")
 
 # No section both writable and executable.
-readobj(sections --sections)
+readobj(sections ${PLUGIN} --sections)
 # Brackets would keep a CMake list from splitting, so they go first.
 string(REGEX REPLACE "[][]" "" sections "${sections}")
 string(REPLACE "\n" ";" section_lines "${sections}")
@@ -47,16 +39,14 @@ endforeach()
 check("section_count GREATER 0 AND NOT wx" "no writable and executable section (${section_count} sections; W+X: ${wx})")
 
 # Nothing exported, by name or by ordinal.
-readobj(exports --coff-exports)
+readobj(exports ${PLUGIN} --coff-exports)
 string(FIND "${exports}" "Export {" any_export)
 check("any_export EQUAL -1" "exports nothing")
 
 # No language runtime: only KERNEL32 imported, and of it only what the
 # plugin itself calls; no TLS directory, no symbol table.
-readobj(imports --coff-imports)
-string(REGEX MATCHALL "Import {\n  Name: [^\n]+" imported "${imports}")
-string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
-list(SORT imported)
+readobj(imports ${PLUGIN} --coff-imports)
+imported_dlls(imported "${imports}")
 string(REGEX MATCHALL "Symbol: [A-Za-z]+" functions "${imports}")
 string(REPLACE "Symbol: " "" functions "${functions}")
 list(REMOVE_DUPLICATES functions)
@@ -83,7 +73,7 @@ check("whole_store" "one 4-byte store writes the patch site (${site_writes})")
 
 # Two resources: the default manifest, RT_MANIFEST id 2, run as invoker, and
 # the version, RT_VERSION id 1.
-readobj(resources --coff-resources)
+readobj(resources ${PLUGIN} --coff-resources)
 string(REGEX MATCH "Total Number of Resources: ([0-9]+)" _ "${resources}")
 set(resource_count ${CMAKE_MATCH_1})
 string(REGEX MATCH "Type: MANIFEST \\(ID 24\\) \\[[^[]*\\[?[^N]*Name: \\(ID 2\\)" manifest_id2 "${resources}")

@@ -3,17 +3,9 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
-function(readobj out)
-    execute_process(COMMAND ${READOBJ} ${ARGN} ${PROGRAM} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${READOBJ} ${ARGN} failed on ${PROGRAM}")
-    endif()
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 # A 32-bit x86 console program, relocatable (ASLR) and DEP compatible,
 # that Windows 7 runs (subsystem version 6.1 or lower).
-readobj(headers --file-headers)
+readobj(headers ${PROGRAM} --file-headers)
 string(FIND "${headers}" "Machine: IMAGE_FILE_MACHINE_I386" i386)
 string(FIND "${headers}" "IMAGE_FILE_DLL" dll)
 string(REGEX MATCH "Magic: 0x10B" pe32 "${headers}")
@@ -32,14 +24,12 @@ check("subsystem_version LESS_EQUAL 601" "runs on Windows 7 (subsystem version $
 
 # Nothing to install: it imports only DLLs that every Windows has, so no
 # runtime DLL, and no DLL that a game folder's plugin loader stands in for.
-readobj(imports --coff-imports)
-string(REGEX MATCHALL "Import {\n  Name: [^\n]+" imported "${imports}")
-string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
-list(SORT imported CASE INSENSITIVE)
+readobj(imports ${PROGRAM} --coff-imports)
+imported_dlls(imported "${imports}")
 check("imported STREQUAL \"KERNEL32.dll;msvcrt.dll\"" "imports only KERNEL32.dll and msvcrt.dll (${imported})")
 
 # The manifest a process takes at its start, RT_MANIFEST id 1, as invoker.
-readobj(resources --coff-resources)
+readobj(resources ${PROGRAM} --coff-resources)
 string(REGEX MATCH "Type: MANIFEST \\(ID 24\\) \\[[^[]*\\[?[^N]*Name: \\(ID 1\\)" manifest_id1 "${resources}")
 file(STRINGS ${PROGRAM} level REGEX "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")
 check("manifest_id1 AND level" "RT_MANIFEST id 1 asks for asInvoker, uiAccess false")

@@ -1,6 +1,7 @@
 # What the checks on built files share: check() reports one check and
-# counts the failures, finish_checks() fails the script when any failed.
-# Included by the check scripts, which run with cmake -P.
+# counts the failures, finish_checks() fails the script when any failed;
+# readobj() and imported_dlls() read a built file's headers. Included by
+# the check scripts, which run with cmake -P.
 
 # The count is a global property, so that a check made inside a function of
 # a script counts as well as one made at its top level.
@@ -23,4 +24,21 @@ function(finish_checks)
     if(failures GREATER 0)
         message(FATAL_ERROR "${failures} check(s) failed")
     endif()
+endfunction()
+
+# What ${READOBJ} (llvm-readobj) prints for `file` with the options after it.
+function(readobj out file)
+    execute_process(COMMAND ${READOBJ} ${ARGN} ${file} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${READOBJ} ${ARGN} failed on ${file}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The names of the DLLs that readobj's --coff-imports text lists, sorted.
+function(imported_dlls out imports)
+    string(REGEX MATCHALL "Import {\n  Name: [^\n]+" imported "${imports}")
+    string(REGEX REPLACE "Import {\n  Name: " "" imported "${imported}")
+    list(SORT imported CASE INSENSITIVE)
+    set(${out} "${imported}" PARENT_SCOPE)
 endfunction()
