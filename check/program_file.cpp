@@ -1,9 +1,9 @@
 #include "program_file.h"
 
-#include "numbers.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "numbers.h"
 
 namespace check {
 namespace {
