@@ -14,19 +14,19 @@
 
 namespace {
 
-using test_program::Spec;
+using test_program::Layout;
 
 constexpr std::uint32_t kProbeSite = 0x00406A20;
 
-Spec with_probe_byte(Spec spec, std::uint8_t byte) {
-    spec.placed.push_back({kProbeSite, {byte}});
-    return spec;
+Layout with_probe_byte(Layout layout, std::uint8_t byte) {
+    layout.placed.push_back({kProbeSite, {byte}});
+    return layout;
 }
 
-Spec at_base(Spec spec, std::uint32_t base, std::uint32_t size_of_image) {
-    spec.image_base = base;
-    spec.size_of_image = size_of_image;
-    return spec;
+Layout at_base(Layout layout, std::uint32_t base, std::uint32_t size_of_image) {
+    layout.image_base = base;
+    layout.size_of_image = size_of_image;
+    return layout;
 }
 
 const char* const kPatched = "  verdict: patched when Vasperine.asi loads";
@@ -35,33 +35,33 @@ const char* const kSiteInText = "  patch site: 0x00748745 in the image, section 
 
 struct Case {
     const char* name;
-    Spec spec;
+    Layout layout;
     std::vector<std::string> lines;
 };
 
 std::vector<Case> cases() {
-    Spec relocated_site = test_program::owning_sites(0x00824570);
+    Layout relocated_site = test_program::owning_sites(0x00824570);
     relocated_site.sections = {{".text", 0x1000, 0x107000, 0x107000}, {".text", 0x448000, 0x1000, 0x1000}};
     relocated_site = with_probe_byte(at_base(relocated_site, 0x00300000, 0x00450000), 0xE9);
 
-    Spec probe_below_base = test_program::owning_sites(0x0082457C);
+    Layout probe_below_base = test_program::owning_sites(0x0082457C);
     probe_below_base.sections = {{".text", 0x248000, 0x1000, 0x1000}};
     probe_below_base = at_base(probe_below_base, 0x00500000, 0x00250000);
 
-    Spec zero_filled = test_program::owning_sites(0x004014B0, ".bss");
+    Layout zero_filled = test_program::owning_sites(0x004014B0, ".bss");
     zero_filled.sections[1].raw_size = 0;
 
-    Spec beyond_sections = test_program::owning_sites(0x004014B0);
+    Layout beyond_sections = test_program::owning_sites(0x004014B0);
     beyond_sections.sections.pop_back();
 
-    Spec page_rounded = test_program::owning_sites(0x004014B0);
+    Layout page_rounded = test_program::owning_sites(0x004014B0);
     page_rounded.size_of_image = 0x00348746;
 
-    Spec small_image = test_program::owning_sites(0x005C1E70);
+    Layout small_image = test_program::owning_sites(0x005C1E70);
     small_image.sections.pop_back();
     small_image.size_of_image = 0x00010000;
 
-    Spec aslr = test_program::owning_sites(0x004014B0);
+    Layout aslr = test_program::owning_sites(0x004014B0);
     aslr.dynamic_base = true;
 
     return {
@@ -141,7 +141,7 @@ TEST(Report, OfEachProgramGivesItsBuildSiteAndVerdict) {
     const ScratchFolder folder;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::uint8_t> bytes = test_program::file_bytes(c.spec);
+        const std::vector<std::uint8_t> bytes = test_program::file_bytes(c.layout);
         const std::wstring path = folder.write(L"program.exe", bytes);
         bool checked = false;
         EXPECT_EQ(report_lines(path, &checked), c.lines);
@@ -157,9 +157,10 @@ TEST(Report, FindsTheHeadersWhereverTheDosHeaderPutsThem) {
         for (const bool known : {true, false}) {
             SCOPED_TRACE(testing::Message()
                          << "e_lfanew 0x" << std::hex << e_lfanew << (known ? " known" : " unknown"));
-            Spec spec = with_probe_byte(test_program::owning_sites(known ? 0x008245B0 : 0x008245B4), 0xE9);
-            spec.e_lfanew = e_lfanew;
-            const std::wstring path = folder.write(L"program.exe", test_program::file_bytes(spec));
+            Layout layout =
+                with_probe_byte(test_program::owning_sites(known ? 0x008245B0 : 0x008245B4), 0xE9);
+            layout.e_lfanew = e_lfanew;
+            const std::wstring path = folder.write(L"program.exe", test_program::file_bytes(layout));
             EXPECT_EQ(report_lines(path),
                       (std::vector<std::string>{known ? "  build: S 1.0 E variant H, entry key 0x008245B0"
                                                       : "  build: unknown, entry key 0x008245B4",
@@ -176,9 +177,9 @@ TEST(Report, OfAFileThatIsNoGameProgramGivesOneErrorLine) {
     std::vector<std::uint8_t> headers_past_end = good;
     reinterpret_cast<IMAGE_DOS_HEADER*>(headers_past_end.data())->e_lfanew = 0x00100000;
     const std::string text = "This is not a program.\r\n";
-    Spec sixty_four_bit = test_program::owning_sites(0x00824570);
+    Layout sixty_four_bit = test_program::owning_sites(0x00824570);
     sixty_four_bit.sixty_four_bit = true;
-    Spec dll = test_program::owning_sites(0x00824570);
+    Layout dll = test_program::owning_sites(0x00824570);
     dll.dll = true;
 
     struct Bad {

@@ -21,55 +21,55 @@ T& at(std::vector<std::uint8_t>& file, std::size_t offset) {
 
 }  // namespace
 
-Spec owning_sites(std::uint32_t entry_key, const std::string& site_section) {
-    Spec spec;
-    spec.entry_key = entry_key;
-    spec.sections = {{".text", 0x1000, 0x6000, 0x6000}, {site_section, 0x348000, 0x1000, 0x1000}};
-    spec.placed = {{0x00748745, {0x8B, 0x44, 0x24, 0x04}}};
-    return spec;
+Layout owning_sites(std::uint32_t entry_key, const std::string& site_section) {
+    Layout layout;
+    layout.entry_key = entry_key;
+    layout.sections = {{".text", 0x1000, 0x6000, 0x6000}, {site_section, 0x348000, 0x1000, 0x1000}};
+    layout.placed = {{0x00748745, {0x8B, 0x44, 0x24, 0x04}}};
+    return layout;
 }
 
-std::vector<std::uint8_t> file_bytes(const Spec& spec) {
+std::vector<std::uint8_t> file_bytes(const Layout& layout) {
     const std::size_t optional_size =
-        spec.sixty_four_bit ? sizeof(IMAGE_OPTIONAL_HEADER64) : sizeof(IMAGE_OPTIONAL_HEADER32);
+        layout.sixty_four_bit ? sizeof(IMAGE_OPTIONAL_HEADER64) : sizeof(IMAGE_OPTIONAL_HEADER32);
     const std::size_t section_table =
-        static_cast<std::size_t>(spec.e_lfanew) + 4 + sizeof(IMAGE_FILE_HEADER) + optional_size;
+        static_cast<std::size_t>(layout.e_lfanew) + 4 + sizeof(IMAGE_FILE_HEADER) + optional_size;
     const std::uint32_t headers_size = align_up(
-        static_cast<std::uint32_t>(section_table + spec.sections.size() * sizeof(IMAGE_SECTION_HEADER)),
+        static_cast<std::uint32_t>(section_table + layout.sections.size() * sizeof(IMAGE_SECTION_HEADER)),
         kFileAlignment);
 
     std::uint32_t file_size = headers_size;
-    for (const Section& section : spec.sections) {
+    for (const Section& section : layout.sections) {
         file_size += align_up(section.raw_size, kFileAlignment);
     }
     std::vector<std::uint8_t> file(file_size, 0);
 
     auto& dos = at<IMAGE_DOS_HEADER>(file, 0);
     dos.e_magic = IMAGE_DOS_SIGNATURE;
-    dos.e_lfanew = spec.e_lfanew;
+    dos.e_lfanew = layout.e_lfanew;
 
-    const std::size_t nt = static_cast<std::size_t>(spec.e_lfanew);
+    const std::size_t nt = static_cast<std::size_t>(layout.e_lfanew);
     at<DWORD>(file, nt) = IMAGE_NT_SIGNATURE;
     auto& header = at<IMAGE_FILE_HEADER>(file, nt + 4);
-    header.Machine = spec.sixty_four_bit ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
-    header.NumberOfSections = static_cast<WORD>(spec.sections.size());
+    header.Machine = layout.sixty_four_bit ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+    header.NumberOfSections = static_cast<WORD>(layout.sections.size());
     header.SizeOfOptionalHeader = static_cast<WORD>(optional_size);
     header.Characteristics =
         IMAGE_FILE_EXECUTABLE_IMAGE |
-        (spec.sixty_four_bit ? IMAGE_FILE_LARGE_ADDRESS_AWARE : IMAGE_FILE_32BIT_MACHINE) |
-        (spec.dll ? IMAGE_FILE_DLL : 0);
+        (layout.sixty_four_bit ? IMAGE_FILE_LARGE_ADDRESS_AWARE : IMAGE_FILE_32BIT_MACHINE) |
+        (layout.dll ? IMAGE_FILE_DLL : 0);
 
     const std::size_t optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
-    const WORD dll_characteristics = spec.dynamic_base ? IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE : 0;
+    const WORD dll_characteristics = layout.dynamic_base ? IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE : 0;
     // The fields that the two forms of the optional header share, at the
     // same offsets in both.
     auto fill_common = [&](auto& o) {
-        o.AddressOfEntryPoint = spec.entry_key - 0x00400000;
+        o.AddressOfEntryPoint = layout.entry_key - 0x00400000;
         o.SectionAlignment = 0x1000;
         o.FileAlignment = kFileAlignment;
         o.MajorOperatingSystemVersion = 4;
         o.MajorSubsystemVersion = 4;
-        o.SizeOfImage = spec.size_of_image;
+        o.SizeOfImage = layout.size_of_image;
         o.SizeOfHeaders = headers_size;
         o.Subsystem = IMAGE_SUBSYSTEM_WINDOWS_CUI;
         o.DllCharacteristics = dll_characteristics;
@@ -79,21 +79,21 @@ std::vector<std::uint8_t> file_bytes(const Spec& spec) {
         o.SizeOfHeapCommit = 0x1000;
         o.NumberOfRvaAndSizes = IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
     };
-    if (spec.sixty_four_bit) {
+    if (layout.sixty_four_bit) {
         auto& o = at<IMAGE_OPTIONAL_HEADER64>(file, optional);
         o.Magic = IMAGE_NT_OPTIONAL_HDR64_MAGIC;
-        o.ImageBase = spec.image_base;
+        o.ImageBase = layout.image_base;
         fill_common(o);
     } else {
         auto& o = at<IMAGE_OPTIONAL_HEADER32>(file, optional);
         o.Magic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
-        o.ImageBase = spec.image_base;
+        o.ImageBase = layout.image_base;
         fill_common(o);
     }
 
     std::uint32_t raw = headers_size;
-    for (std::size_t i = 0; i < spec.sections.size(); ++i) {
-        const Section& section = spec.sections[i];
+    for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+        const Section& section = layout.sections[i];
         auto& entry = at<IMAGE_SECTION_HEADER>(file, section_table + i * sizeof(IMAGE_SECTION_HEADER));
         std::memcpy(entry.Name, section.name.data(), std::min(section.name.size(), sizeof entry.Name));
         entry.Misc.VirtualSize = section.virtual_size;
@@ -101,8 +101,8 @@ std::vector<std::uint8_t> file_bytes(const Spec& spec) {
         entry.SizeOfRawData = align_up(section.raw_size, kFileAlignment);
         entry.PointerToRawData = section.raw_size != 0 ? raw : 0;
         entry.Characteristics = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ;
-        for (const Placed& placed : spec.placed) {
-            const std::uint32_t offset = placed.address - spec.image_base - section.virtual_address;
+        for (const Placed& placed : layout.placed) {
+            const std::uint32_t offset = placed.address - layout.image_base - section.virtual_address;
             for (std::size_t b = 0; b < placed.bytes.size(); ++b) {
                 if (std::uint64_t{offset} + b < section.raw_size) {
                     file[raw + offset + b] = placed.bytes[b];

@@ -23,7 +23,7 @@ struct Placed {
     std::vector<std::uint8_t> bytes;
 };
 
-struct Spec {
+struct Layout {
     std::uint32_t image_base = 0x00400000;
     std::uint32_t size_of_image = 0x00350000;
     std::uint32_t entry_key = 0x004014B0;  // the entry point as at 0x00400000
@@ -37,8 +37,8 @@ struct Spec {
 
 // A program whose image holds the probe site (in ".text") and the patch
 // site (in the section named `site_section`) at the preferred base.
-Spec owning_sites(std::uint32_t entry_key, const std::string& site_section = ".text");
+Layout owning_sites(std::uint32_t entry_key, const std::string& site_section = ".text");
 
-std::vector<std::uint8_t> file_bytes(const Spec& spec);
+std::vector<std::uint8_t> file_bytes(const Layout& layout);
 
 }  // namespace test_program
