@@ -84,8 +84,8 @@ private:
 // The build as the plugin would record it in this program: the row of its
 // entry key and, for a probing row, the mark from the probe byte as the
 // image holds it. A probe site outside the image gives no mark.
-bool identify(const MappedProgram& program, const ImageAtPreferredBase& image, hostmem::HostBuild& build) {
-    const hostmem::KnownBuild* row = hostmem::find_known_build(hostmem::entry_key(program.base()));
+bool identify(std::uint32_t entry_key, const ImageAtPreferredBase& image, hostmem::HostBuild& build) {
+    const hostmem::KnownBuild* row = hostmem::find_known_build(entry_key);
     if (row == nullptr) {
         return false;
     }
@@ -97,9 +97,10 @@ bool identify(const MappedProgram& program, const ImageAtPreferredBase& image, h
 }
 
 std::wstring build_line(const MappedProgram& program, const ImageAtPreferredBase& image) {
+    const std::uint32_t entry_key = hostmem::entry_key(program.base());
     hostmem::HostBuild build{};
     std::wstring text = L"unknown";
-    if (identify(program, image, build)) {
+    if (identify(entry_key, image, build)) {
         text = std::wstring(1, static_cast<wchar_t>(build.host_code)) + L' ' + decimal(build.major) + L'.' +
                decimal(build.minor);
         if (build.region_code != 0) {
@@ -115,7 +116,7 @@ std::wstring build_line(const MappedProgram& program, const ImageAtPreferredBase
             text += std::wstring(L" variant ") + static_cast<wchar_t>(build.variant_mark);
         }
     }
-    return field(L"build", text + L", entry key " + hex32(hostmem::entry_key(program.base())));
+    return field(L"build", text + L", entry key " + hex32(entry_key));
 }
 
 std::wstring site_line(const ImageAtPreferredBase& image, HostAddress site, std::size_t width) {
