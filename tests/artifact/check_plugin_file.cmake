@@ -7,16 +7,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/site_stores.cmake)
 
 # A PE32 DLL for 32-bit x86, relocatable (ASLR) and DEP compatible.
 readobj(headers ${PLUGIN} --file-headers)
-string(FIND "${headers}" "Machine: IMAGE_FILE_MACHINE_I386" i386)
-string(FIND "${headers}" "IMAGE_FILE_DLL" dll)
-string(REGEX MATCH "Magic: 0x10B" pe32 "${headers}")
-string(FIND "${headers}" "IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE" aslr)
-string(FIND "${headers}" "IMAGE_DLL_CHARACTERISTICS_NX_COMPAT" dep)
-check("i386 GREATER -1" "machine is i386")
-check("dll GREATER -1" "file is a DLL")
+file_header_traits("${headers}")
+check("i386" "machine is i386")
+check("dll" "file is a DLL")
 check("pe32" "optional header is PE32")
-check("aslr GREATER -1" "dynamic base (ASLR)")
-check("dep GREATER -1" "NX compatible (DEP)")
+check("aslr" "dynamic base (ASLR)")
+check("dep" "NX compatible (DEP)")
 
 # No section both writable and executable.
 readobj(sections ${PLUGIN} --sections)
