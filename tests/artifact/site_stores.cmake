@@ -39,32 +39,39 @@ set(SITE_STORES_WIDTHS
     "^[a-z]+w$=2"
     "^[a-z]+l$=4"
     "^[a-z]+q$=8")
+# The width of a vector store, by the register among its operands.
+set(SITE_STORES_VECTOR_WIDTHS "%zmm=64" "%ymm=32" "%xmm=16")
 # A store this check cannot size counts as this wide, so that it is found
 # rather than missed.
 set(SITE_STORES_UNKNOWN_WIDTH 64)
 
-# The bytes `mnemonic` with `operands` writes.
-function(site_store_width mnemonic operands out)
+# Sets `out` to the width of the first of `rows` ("pattern=width") whose
+# pattern `text` matches; leaves it unset when none does.
+function(site_store_row_width rows text out)
     # if(MATCHES) resets CMAKE_MATCH_<n>, so each row's parts are kept first.
-    foreach(row IN LISTS SITE_STORES_WIDTHS)
+    foreach(row IN LISTS rows)
         string(REGEX MATCH "^(.*)=([0-9]+)$" _ "${row}")
         set(pattern "${CMAKE_MATCH_1}")
         set(width ${CMAKE_MATCH_2})
-        if(mnemonic MATCHES "${pattern}")
+        if(text MATCHES "${pattern}")
             set(${out} ${width} PARENT_SCOPE)
             return()
         endif()
     endforeach()
-    foreach(vector zmm=64 ymm=32 xmm=16)
-        string(REGEX MATCH "^(.*)=([0-9]+)$" _ "${vector}")
-        set(register ${CMAKE_MATCH_1})
-        set(width ${CMAKE_MATCH_2})
-        if(operands MATCHES "%${register}")
-            set(${out} ${width} PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
-    set(${out} ${SITE_STORES_UNKNOWN_WIDTH} PARENT_SCOPE)
+endfunction()
+
+# The bytes `mnemonic` with `operands` writes.
+function(site_store_width mnemonic operands out)
+    # A caller's own `width` is seen here too, so it is cleared first.
+    unset(width)
+    site_store_row_width("${SITE_STORES_WIDTHS}" "${mnemonic}" width)
+    if(NOT DEFINED width)
+        site_store_row_width("${SITE_STORES_VECTOR_WIDTHS}" "${operands}" width)
+    endif()
+    if(NOT DEFINED width)
+        set(width ${SITE_STORES_UNKNOWN_WIDTH})
+    endif()
+    set(${out} ${width} PARENT_SCOPE)
 endfunction()
 
 # Sets `out_writes` to the instructions of `disassembly` that write any of
