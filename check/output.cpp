@@ -53,8 +53,7 @@ void hold_own_console_open() {
     DWORD read = 0;
     // Reads up to the line's end; a closed input ends the wait as well.
     while (ReadConsoleW(in, typed, 64, &read, nullptr) != 0 && read != 0) {
-        if (std::wstring(typed, read).find(L'\n') != std::wstring::npos ||
-            std::wstring(typed, read).find(L'\r') != std::wstring::npos) {
+        if (std::wstring(typed, read).find_first_of(L"\r\n") != std::wstring::npos) {
             break;
         }
     }
