@@ -8,30 +8,19 @@
 namespace check {
 namespace {
 
-// The name the loader is given: a full path, so that it maps this very file
-// rather than one of the same name on its search path, and with a trailing
-// dot when the name has no extension, so that it does not look for a
-// ".dll" of that name instead.
-std::wstring loader_path(const std::wstring& path) {
-    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) {
-        return path;
-    }
-    std::wstring full(length, L'\0');
-    full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
-    const std::size_t name = full.find_last_of(L"\\/");
-    if (full.find(L'.', name == std::wstring::npos ? 0 : name) == std::wstring::npos) {
-        full += L'.';
-    }
-    return full;
-}
+// The platform's loader takes no path of MAX_PATH characters or more.
+constexpr std::size_t kLongestLoaderPath = MAX_PATH - 1;
 
-// A program's headers lie in its first page, as the loader maps it.
-constexpr std::size_t kHeaderPage = 0x1000;
+// The errors with which the loader tells that it could not get at the file,
+// rather than that the file is no image it takes.
+constexpr DWORD kAccessErrors[] = {
+    ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,        ERROR_SHARING_VIOLATION,
+    ERROR_LOCK_VIOLATION, ERROR_INVALID_NAME,   ERROR_FILENAME_EXCED_RANGE, ERROR_BAD_PATHNAME,
+    ERROR_NOT_READY,      ERROR_BAD_NETPATH,    ERROR_NETNAME_DELETED,      ERROR_DEV_NOT_EXIST,
+};
 
-bool is_folder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+bool is_access_error(DWORD error) {
+    return std::find(std::begin(kAccessErrors), std::end(kAccessErrors), error) != std::end(kAccessErrors);
 }
 
 bool is_readable(const MEMORY_BASIC_INFORMATION& region) {
@@ -41,26 +30,9 @@ bool is_readable(const MEMORY_BASIC_INFORMATION& region) {
            (region.Protect & PAGE_GUARD) == 0;
 }
 
-}  // namespace
-
-MappedProgram::~MappedProgram() {
-    if (module_ != nullptr) {
-        FreeLibrary(module_);
-    }
-}
-
-std::uintptr_t MappedProgram::base() const {
-    return reinterpret_cast<std::uintptr_t>(module_) & ~static_cast<std::uintptr_t>(3);
-}
-
-const IMAGE_NT_HEADERS32& MappedProgram::headers() const {
-    const auto& dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(base());
-    return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(base() + static_cast<std::uintptr_t>(dos.e_lfanew));
-}
-
-bool MappedProgram::copy(std::uint32_t offset, void* out, std::size_t size) const {
-    const std::uintptr_t begin = base() + offset;
-    for (std::uintptr_t at = begin; at < begin + size;) {
+// True when the `size` bytes at `at` are all mapped readable.
+bool readable(std::uintptr_t at, std::size_t size) {
+    for (const std::uintptr_t end = at + size; at < end;) {
         MEMORY_BASIC_INFORMATION region;
         if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == 0 ||
             !is_readable(region)) {
@@ -68,47 +40,79 @@ bool MappedProgram::copy(std::uint32_t offset, void* out, std::size_t size) cons
         }
         at = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
     }
-    std::memcpy(out, reinterpret_cast<const void*>(begin), size);
     return true;
 }
 
-MapOutcome MappedProgram::map(const std::wstring& path) {
-    const std::wstring full_path = loader_path(path);
-    if (is_folder(full_path)) {
-        return {MapFailure::folder, 0};
-    }
-    HANDLE file =
-        CreateFileW(full_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return {MapFailure::cannot_open, GetLastError()};
-    }
-    std::uint8_t start[kHeaderPage];
-    DWORD start_size = 0;
-    const BOOL read = ReadFile(file, start, sizeof start, &start_size, nullptr);
-    CloseHandle(file);
-    if (read == 0) {
-        return {MapFailure::cannot_open, GetLastError()};
-    }
+// The loader marks the handle of a resource mapping in its low bits; the
+// image's base is the handle without them.
+std::uintptr_t image_base_of(HMODULE module) {
+    return reinterpret_cast<std::uintptr_t>(module) & ~static_cast<std::uintptr_t>(3);
+}
 
-    module_ =
-        LoadLibraryExW(full_path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+}  // namespace
+
+ProgramFile::~ProgramFile() {
     if (module_ != nullptr) {
-        // The loader lays a file's headers out as they are stored.
-        const std::size_t compared =
-            std::min<std::size_t>(start_size, headers().OptionalHeader.SizeOfHeaders);
-        return {std::memcmp(start, reinterpret_cast<const void*>(base()), compared) == 0
-                    ? MapFailure::none
-                    : MapFailure::another_file,
-                0};
+        FreeLibrary(module_);
     }
-    // The loader of a 32-bit process may refuse to map a 64-bit image; the
-    // platform's own classification of executables tells that case apart.
-    DWORD type = 0;
-    if (GetBinaryTypeW(full_path.c_str(), &type) != 0 && type == SCS_64BIT_BINARY) {
-        return {MapFailure::sixty_four_bit, 0};
+}
+
+OpenOutcome ProgramFile::open(const std::wstring& path, bool expect_dll) {
+    const std::wstring full = full_path_of(path);
+    const DWORD attributes = GetFileAttributesW(long_path_form(full).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return {FileFault::cannot_open, GetLastError()};
     }
-    return {MapFailure::not_a_program, 0};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {FileFault::folder, 0};
+    }
+    unsigned long error = 0;
+    if (!file_.open(full, error)) {
+        return {FileFault::cannot_open, error};
+    }
+    if (const FileFault fault = headers_.read(file_, expect_dll); fault != FileFault::none) {
+        return {fault, 0};
+    }
+    const std::wstring mapped_path = loader_path(full);
+    if (mapped_path.size() > kLongestLoaderPath) {
+        return {FileFault::path_too_long, 0};
+    }
+    module_ = LoadLibraryExW(mapped_path.c_str(), nullptr,
+                             LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+    if (module_ == nullptr) {
+        const DWORD why = GetLastError();
+        return is_access_error(why) ? OpenOutcome{FileFault::cannot_open, why}
+                                    : OpenOutcome{FileFault::not_a_program, 0};
+    }
+    // The loader lays a file's headers out as they are stored: headers that
+    // differ in any byte are another file's.
+    const std::vector<std::uint8_t>& stored = headers_.bytes();
+    const std::uintptr_t base = image_base_of(module_);
+    if (!readable(base, stored.size())) {
+        return {FileFault::not_a_program, 0};
+    }
+    if (std::memcmp(stored.data(), reinterpret_cast<const void*>(base), stored.size()) != 0) {
+        return {FileFault::another_file, 0};
+    }
+    return {FileFault::none, 0};
+}
+
+std::wstring full_path_of(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
+    return full;
+}
+
+std::wstring loader_path(const std::wstring& full_path) {
+    const std::size_t name = full_path.find_last_of(L"\\/");
+    if (full_path.find(L'.', name == std::wstring::npos ? 0 : name) == std::wstring::npos) {
+        return full_path + L'.';
+    }
+    return full_path;
 }
 
 std::wstring platform_message(unsigned long error_code) {

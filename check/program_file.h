@@ -1,56 +1,57 @@
 #pragma once
 
-// A program file mapped for reading by the platform's own loader, as an
-// image resource: the loader checks the format and lays the sections out at
-// their addresses, and nothing of the file runs or changes.
+// A program file as the check reads it: its headers and bytes from the file
+// itself, and a mapping by the platform's own loader as an image resource,
+// which tells that the platform takes the file as an image and runs nothing
+// of it. Nothing of the file changes.
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "file_reader.h"
+#include "program_headers.h"
+
 namespace check {
 
-// Why a file could not be mapped as a program.
-enum class MapFailure {
-    none,
-    folder,
-    cannot_open,     // the file cannot be opened for reading; see error_code
-    not_a_program,   // the loader refuses it as a Windows program
-    sixty_four_bit,  // a 64-bit program, which a 32-bit process's loader may refuse
-    another_file,    // the loader mapped a program of its own by that name instead
-};
-
-struct MapOutcome {
-    MapFailure failure;
+struct OpenOutcome {
+    FileFault fault;
     unsigned long error_code;  // the platform's error code for cannot_open
 };
 
-class MappedProgram {
+class ProgramFile {
 public:
-    MappedProgram() = default;
-    ~MappedProgram();
-    MappedProgram(const MappedProgram&) = delete;
-    MappedProgram& operator=(const MappedProgram&) = delete;
+    ProgramFile() = default;
+    ~ProgramFile();
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
 
-    // Opens `path` read-only, shared with every other kind of access so that
-    // a running game or anything else holding the file keeps it as it is,
-    // and maps it. The rest of the interface needs a mapping.
-    MapOutcome map(const std::wstring& path);
+    // Opens `path`, reads and checks its headers for a program (or, with
+    // `expect_dll`, a DLL) and maps it. The rest of the interface needs an
+    // outcome without a fault.
+    OpenOutcome open(const std::wstring& path, bool expect_dll = false);
 
-    // Where the image lies in this process. The loader marks the handle of a
-    // resource mapping in its low bits; the base is the handle without them.
-    std::uintptr_t base() const;
-    const IMAGE_NT_HEADERS32& headers() const;
+    const ReadOnlyFile& file() const { return file_; }
+    const ProgramHeaders& headers() const { return headers_; }
 
-    // Copies `size` bytes of the image from `offset` into `out`; false when
-    // any of them is not mapped readable (a gap the loader left unmapped).
-    bool copy(std::uint32_t offset, void* out, std::size_t size) const;
+    // The loader's mapping, for the platform's resource calls.
+    HMODULE mapping() const { return module_; }
 
 private:
+    ReadOnlyFile file_;
+    ProgramHeaders headers_;
     HMODULE module_ = nullptr;
 };
+
+// The full path that the platform's loader is given for `path`: a full path,
+// so that it maps this very file rather than one of the same name on its
+// search path, with a trailing dot when the name has no extension, so that
+// it does not look for a ".dll" of that name instead.
+std::wstring loader_path(const std::wstring& full_path);
+
+// `path` made full, as the platform resolves it against the current folder.
+std::wstring full_path_of(const std::wstring& path);
 
 // The platform's own text for an error code, on one line.
 std::wstring platform_message(unsigned long error_code);

@@ -22,61 +22,52 @@ std::wstring field(const wchar_t* name, const std::wstring& value) {
     return std::wstring(L"  ") + name + L": " + value;
 }
 
-// The platform maps an image in whole pages, so a loaded image holds the
-// bytes up to the end of the page in which SizeOfImage ends.
-constexpr std::uint32_t kPageSize = 0x1000;
-
 // The program's image as it lies when loaded at its preferred base, which
-// is where the plugin's fixed addresses expect it.
+// is where the plugin's fixed addresses expect it. The platform maps an
+// image in whole pages, so it spans SizeOfImage rounded up to a page; that
+// extent decides and is the one shown.
 class ImageAtPreferredBase {
 public:
-    explicit ImageAtPreferredBase(const MappedProgram& program)
+    explicit ImageAtPreferredBase(const ProgramFile& program)
         : program_(program),
-          base_(program.headers().OptionalHeader.ImageBase),
-          size_(program.headers().OptionalHeader.SizeOfImage) {}
+          base_(program.headers().optional().ImageBase),
+          size_(program.headers().mapped_size()) {}
 
     std::uint32_t base() const { return base_; }
     std::uint32_t end() const { return base_ + size_; }
 
     bool holds(HostAddress address, std::size_t size) const {
-        const std::uint64_t mapped_size = (std::uint64_t{size_} + kPageSize - 1) / kPageSize * kPageSize;
-        return hostmem::lies_in_image(address, size, [this, mapped_size](HostAddress byte) {
-            return std::uint32_t{byte - base_} < mapped_size;
-        });
+        return hostmem::lies_in_image(
+            address, size, [this](HostAddress byte) { return std::uint32_t{byte - base_} < size_; });
     }
 
-    // The bytes at `address`, which the caller has found in the image;
-    // false where the loader mapped nothing readable.
-    bool read(HostAddress address, void* out, std::size_t size) const {
-        return program_.copy(address - base_, out, size);
+    // The bytes at `address`, which the caller has found in the image, as
+    // the file lays them out: readable or not once mapped, they are what
+    // the plugin finds there once it has opened them.
+    void read(HostAddress address, std::uint8_t* out, std::size_t size) const {
+        read_image_bytes(program_.file(), program_.headers(), address - base_, out, size);
     }
 
     // The section that covers `address`, as its header names it; "none"
     // outside every section. Characters that are not printable ASCII show
     // as '?', so that a crafted name cannot drive the player's console.
     std::wstring section_name(HostAddress address) const {
-        const IMAGE_NT_HEADERS32& headers = program_.headers();
-        const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(&headers);
-        const std::uint32_t offset = address - base_;
-        for (unsigned i = 0; i < headers.FileHeader.NumberOfSections; ++i, ++section) {
-            const std::uint32_t size =
-                section->Misc.VirtualSize != 0 ? section->Misc.VirtualSize : section->SizeOfRawData;
-            if (offset - section->VirtualAddress < size) {
-                std::wstring name;
-                for (const BYTE c : section->Name) {
-                    if (c == 0) {
-                        break;
-                    }
-                    name += c >= 0x20 && c < 0x7F ? static_cast<wchar_t>(c) : L'?';
-                }
-                return name;
-            }
+        const IMAGE_SECTION_HEADER* section = program_.headers().section_at(address - base_);
+        if (section == nullptr) {
+            return L"none";
         }
-        return L"none";
+        std::wstring name;
+        for (const BYTE c : section->Name) {
+            if (c == 0) {
+                break;
+            }
+            name += c >= 0x20 && c < 0x7F ? static_cast<wchar_t>(c) : L'?';
+        }
+        return name;
     }
 
 private:
-    const MappedProgram& program_;
+    const ProgramFile& program_;
     std::uint32_t base_;
     std::uint32_t size_;
 };
@@ -91,13 +82,19 @@ bool identify(std::uint32_t entry_key, const ImageAtPreferredBase& image, hostme
     }
     hostmem::record_known_build(build, *row, [&image](HostAddress probe_site) {
         std::uint8_t byte = 0;
-        return image.holds(probe_site, 1) && image.read(probe_site, &byte, 1) ? byte : std::uint8_t{0};
+        if (image.holds(probe_site, 1)) {
+            image.read(probe_site, &byte, 1);
+        }
+        return byte;
     });
     return true;
 }
 
-std::wstring build_line(const MappedProgram& program, const ImageAtPreferredBase& image) {
-    const std::uint32_t entry_key = hostmem::entry_key(program.base());
+std::wstring build_line(const ProgramFile& program, const ImageAtPreferredBase& image) {
+    // The headers as the file holds them lie in memory as the mapped
+    // image's do, so the plugin's own reading of the entry point applies.
+    const std::uint32_t entry_key =
+        hostmem::entry_key(reinterpret_cast<std::uintptr_t>(program.headers().bytes().data()));
     hostmem::HostBuild build{};
     std::wstring text = L"unknown";
     if (identify(entry_key, image, build)) {
@@ -124,11 +121,12 @@ std::wstring site_line(const ImageAtPreferredBase& image, HostAddress site, std:
         return field(L"patch site",
                      hex32(site) + L" outside the image " + hex32(image.base()) + L'-' + hex32(image.end()));
     }
+    std::uint8_t held[sizeof(plugin::Patch::value)] = {};
+    image.read(site, held, width);
     std::wstring bytes;
     for (std::size_t i = 0; i < width; ++i) {
-        std::uint8_t byte = 0;
         bytes += i == 0 ? L"" : L" ";
-        bytes += image.read(site + i, &byte, 1) ? hex(byte, 2) : L"??";
+        bytes += hex(held[i], 2);
     }
     return field(L"patch site",
                  hex32(site) + L" in the image, section " + image.section_name(site) + L", holds " + bytes);
@@ -137,56 +135,54 @@ std::wstring site_line(const ImageAtPreferredBase& image, HostAddress site, std:
 // A program that allows ASLR and carries its relocations may be loaded
 // away from its preferred base, where the plugin's fixed addresses mean
 // something else; the plugin then decides again from where it lies.
-bool may_load_elsewhere(const IMAGE_NT_HEADERS32& headers) {
-    return (headers.OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) != 0 &&
-           (headers.FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) == 0;
+bool may_load_elsewhere(const IMAGE_FILE_HEADER& file_header, const IMAGE_OPTIONAL_HEADER32& optional) {
+    return (optional.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) != 0 &&
+           (file_header.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) == 0;
 }
-
-constexpr const wchar_t* kSixtyFourBit = L"a 64-bit program; Vasperine.asi is for 32-bit games";
 
 std::wstring unfit(const std::wstring& why) {
     return field(L"error", why);
 }
 
-// Why a mapped image is not a program that the plugin can be loaded into,
-// or empty when it is one.
-std::wstring unfit_image(const IMAGE_NT_HEADERS32& headers) {
-    if (headers.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        return kSixtyFourBit;
+struct FaultText {
+    FileFault fault;
+    const wchar_t* text;
+};
+
+// What the player reads for each reason a file cannot be checked.
+constexpr FaultText kFaultTexts[] = {
+    {FileFault::not_a_program, L"not a Windows program"},
+    {FileFault::sixty_four_bit, L"a 64-bit program; Vasperine.asi is for 32-bit games"},
+    {FileFault::another_machine,
+     L"a program for another kind of processor; Vasperine.asi is for 32-bit x86 games"},
+    {FileFault::past_4gb, L"not a Windows program: its image would end past 4 GB"},
+    {FileFault::dll, L"a DLL, not a program"},
+    {FileFault::folder, L"a folder, not a program file"},
+    {FileFault::path_too_long,
+     L"cannot be opened: its path has 260 characters or more, too long for the system's loader; "
+     L"move it to a shorter path"},
+    {FileFault::another_file,
+     L"this system maps a program of its own by that name instead; check a renamed copy"},
+};
+
+std::wstring fault_text(const OpenOutcome& outcome) {
+    if (outcome.fault == FileFault::cannot_open) {
+        return L"cannot be opened: " + platform_message(outcome.error_code);
     }
-    if (headers.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC ||
-        headers.FileHeader.Machine != IMAGE_FILE_MACHINE_I386) {
-        return L"a program for another kind of processor; Vasperine.asi is for 32-bit x86 games";
+    for (const FaultText& known : kFaultTexts) {
+        if (known.fault == outcome.fault) {
+            return known.text;
+        }
     }
-    if ((headers.FileHeader.Characteristics & IMAGE_FILE_DLL) != 0) {
-        return L"a DLL, not a program";
-    }
-    return L"";
+    return L"not a Windows program";
 }
 
 }  // namespace
 
 ProgramReport check_program(const std::wstring& path) {
-    MappedProgram program;
-    const MapOutcome outcome = program.map(path);
-    switch (outcome.failure) {
-        case MapFailure::none:
-            break;
-        case MapFailure::folder:
-            return {{unfit(L"a folder, not a program file")}, false};
-        case MapFailure::cannot_open:
-            return {{unfit(L"cannot be opened: " + platform_message(outcome.error_code))}, false};
-        case MapFailure::not_a_program:
-            return {{unfit(L"not a Windows program")}, false};
-        case MapFailure::sixty_four_bit:
-            return {{unfit(kSixtyFourBit)}, false};
-        case MapFailure::another_file:
-            return {
-                {unfit(L"this system maps a program of its own by that name instead; check a renamed copy")},
-                false};
-    }
-    if (const std::wstring why = unfit_image(program.headers()); !why.empty()) {
-        return {{unfit(why)}, false};
+    ProgramFile program;
+    if (const OpenOutcome outcome = program.open(path); outcome.fault != FileFault::none) {
+        return {{unfit(fault_text(outcome))}, false};
     }
 
     const ImageAtPreferredBase image(program);
@@ -197,7 +193,7 @@ ProgramReport check_program(const std::wstring& path) {
         patched = patched && image.holds(patch.address, sizeof patch.value);
     }
     report.lines.push_back(field(L"verdict", patched ? L"patched when Vasperine.asi loads" : L"left alone"));
-    if (may_load_elsewhere(program.headers())) {
+    if (may_load_elsewhere(program.headers().file_header(), program.headers().optional())) {
         report.lines.push_back(field(L"note", L"it allows ASLR, so it may load away from " +
                                                   hex32(image.base()) + L" and be left alone"));
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,31 @@ std::vector<Case> cases() {
     Layout aslr = test_program::owning_sites(0x004014B0);
     aslr.dynamic_base = true;
 
+    Layout aslr_at_other_base = relocated_site;
+    aslr_at_other_base.dynamic_base = true;
+
+    Layout aslr_without_relocations = aslr;
+    aslr_without_relocations.relocs_stripped = true;
+
+    Layout odd_image_size = small_image;
+    odd_image_size.size_of_image = 0x00010001;
+
+    Layout long_section_name = test_program::owning_sites(0x004014B0, "PAGEDATA");
+
+    // A section whose file data runs on past its virtual size: its extent
+    // is the virtual size, and the site lies beyond it.
+    Layout short_virtual_size = test_program::owning_sites(0x004014B0);
+    short_virtual_size.sections[1] = {".data", 0x347000, 0x100, 0x2000};
+
+    // Sections that the platform maps without read access: the plugin
+    // opens the bytes before it reads or writes them, so what counts is
+    // what the file lays out there.
+    Layout execute_only = with_probe_byte(test_program::owning_sites(0x00824570), 0xE9);
+    execute_only.sections[0].characteristics = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE;
+    execute_only.sections[1].characteristics = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE;
+    Layout no_access = test_program::owning_sites(0x004014B0);
+    no_access.sections[1].characteristics = IMAGE_SCN_CNT_INITIALIZED_DATA;
+
     return {
         {"ProbeRowWithNearJump",
          with_probe_byte(test_program::owning_sites(0x00824570), 0xE9),
@@ -122,6 +149,32 @@ std::vector<Case> cases() {
          aslr,
          {"  build: unknown, entry key 0x004014B0", kSiteInText, kPatched,
           "  note: it allows ASLR, so it may load away from 0x00400000 and be left alone"}},
+        {"ProgramThatAllowsAslrAtAnotherBase",
+         aslr_at_other_base,
+         {"  build: S 1.0 U variant H, entry key 0x00824570", kSiteInText, kPatched,
+          "  note: it allows ASLR, so it may load away from 0x00300000 and be left alone"}},
+        {"ProgramThatAllowsAslrButHasNoRelocations",
+         aslr_without_relocations,
+         {"  build: unknown, entry key 0x004014B0", kSiteInText, kPatched}},
+        // The range shown is the one that decides: whole pages.
+        {"ImageSizeOfNoWholePage",
+         odd_image_size,
+         {"  build: 3 1.0, entry key 0x005C1E70",
+          "  patch site: 0x00748745 outside the image 0x00400000-0x00411000", kLeftAlone}},
+        {"SectionNameOfEightCharacters",
+         long_section_name,
+         {"  build: unknown, entry key 0x004014B0",
+          "  patch site: 0x00748745 in the image, section PAGEDATA, holds 8B 44 24 04", kPatched}},
+        {"SiteBeyondTheVirtualSizeOfASection",
+         short_virtual_size,
+         {"  build: unknown, entry key 0x004014B0",
+          "  patch site: 0x00748745 in the image, section none, holds 00 00 00 00", kPatched}},
+        {"SiteAndProbeInExecuteOnlySections",
+         execute_only,
+         {"  build: S 1.0 U variant H, entry key 0x00824570", kSiteInText, kPatched}},
+        {"SiteInASectionWithoutAccess",
+         no_access,
+         {"  build: unknown, entry key 0x004014B0", kSiteInText, kPatched}},
     };
 }
 
@@ -166,6 +219,129 @@ TEST(Report, FindsTheHeadersWhereverTheDosHeaderPutsThem) {
                                                       : "  build: unknown, entry key 0x008245B4",
                                                 kSiteInText, kPatched}));
         }
+    }
+}
+
+// Crafted headers that the platform's mapper may take although Windows
+// would not, or that put fields where a reading of the mapped view alone
+// would find other bytes: every field shown is the file's own, and no read
+// goes past what the file holds.
+Layout with_headers_at(std::int32_t e_lfanew, std::uint32_t entry_key, std::uint32_t size_of_image) {
+    Layout layout = test_program::owning_sites(entry_key);
+    layout.e_lfanew = e_lfanew;
+    layout.size_of_image = size_of_image;
+    // The first section starts past the headers, in a page of its own that
+    // holds bytes unlike the headers' fields.
+    layout.sections[0] = {".text", 0x00012000, 0x6000, 0x6000};
+    layout.placed.push_back({0x00412000, std::vector<std::uint8_t>(0x100, 0xCC)});
+    if (size_of_image < 0x00349000) {
+        layout.sections.pop_back();
+    }
+    return layout;
+}
+
+TEST(Report, TakesEveryFieldFromTheFilesOwnHeaders) {
+    const ScratchFolder folder;
+    for (const std::int32_t e_lfanew : {0xF00, 0xFFC, 0x9000}) {
+        SCOPED_TRACE(testing::Message() << "e_lfanew 0x" << std::hex << e_lfanew);
+        const std::wstring in_image = folder.write(
+            L"in.exe", test_program::file_bytes(with_headers_at(e_lfanew, 0x00401000, 0x00350000)));
+        EXPECT_EQ(report_lines(in_image), (std::vector<std::string>{"  build: unknown, entry key 0x00401000",
+                                                                    kSiteInText, kPatched}));
+        const std::wstring small = folder.write(
+            L"small.exe", test_program::file_bytes(with_headers_at(e_lfanew, 0x00401000, 0x00020000)));
+        EXPECT_EQ(report_lines(small),
+                  (std::vector<std::string>{
+                      "  build: unknown, entry key 0x00401000",
+                      "  patch site: 0x00748745 outside the image 0x00400000-0x00420000", kLeftAlone}));
+    }
+}
+
+template <typename T>
+void put(std::vector<std::uint8_t>& file, std::size_t offset, T value) {
+    std::memcpy(file.data() + offset, &value, sizeof value);
+}
+
+TEST(Report, OfACraftedFileNamesTheCause) {
+    const ScratchFolder folder;
+    const Layout good = test_program::owning_sites(0x00824570);
+    const std::size_t nt = static_cast<std::size_t>(good.e_lfanew);
+    const std::size_t optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
+    const std::size_t first_section = optional + sizeof(IMAGE_OPTIONAL_HEADER32);
+
+    struct Crafted {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string line;
+    };
+    std::vector<Crafted> crafted;
+    auto add = [&](const char* name, auto&& change, const std::string& line) {
+        std::vector<std::uint8_t> bytes = test_program::file_bytes(good);
+        change(bytes);
+        crafted.push_back({name, bytes, line});
+    };
+    const std::string not_a_program = "  error: not a Windows program";
+    add(
+        "e_lfanew negative", [](auto& b) { put<std::int32_t>(b, 0x3C, -0x1000); }, not_a_program);
+    add(
+        "e_lfanew in the middle of the file", [](auto& b) { put<std::int32_t>(b, 0x3C, 0x1000); },
+        not_a_program);
+    add(
+        "section over the headers",
+        [&](auto& b) {
+            put<std::uint32_t>(b, first_section + offsetof(IMAGE_SECTION_HEADER, VirtualAddress), 0);
+        },
+        not_a_program);
+    add(
+        "section starting below SizeOfHeaders",
+        [&](auto& b) {
+            put<std::uint32_t>(b, first_section + offsetof(IMAGE_SECTION_HEADER, VirtualAddress), 0x100);
+        },
+        not_a_program);
+    add(
+        "section table past SizeOfHeaders",
+        [&](auto& b) {
+            put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfHeaders), 0x100);
+        },
+        not_a_program);
+    add(
+        "SizeOfHeaders past the end of the file",
+        [&](auto& b) {
+            put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfHeaders), 0x00200000);
+        },
+        not_a_program);
+    add(
+        "no optional header",
+        [&](auto& b) {
+            put<std::uint16_t>(b, nt + 4 + offsetof(IMAGE_FILE_HEADER, SizeOfOptionalHeader), 0);
+        },
+        not_a_program);
+    add(
+        "another processor", [&](auto& b) { put<std::uint16_t>(b, nt + 4, IMAGE_FILE_MACHINE_ARMNT); },
+        "  error: a program for another kind of processor; Vasperine.asi is for 32-bit x86 games");
+    add(
+        "image past 4 GB",
+        [&](auto& b) {
+            put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), 0xFFFF0000);
+            put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage), 0x00760000);
+        },
+        "  error: not a Windows program: its image would end past 4 GB");
+    // NT headers near the end of the first page, whose section table runs
+    // on into the first section as the mapper lays it out.
+    for (const std::int32_t e_lfanew : {0xF00, 0xFFC}) {
+        Layout over_first_section = test_program::owning_sites(0x00401000);
+        over_first_section.e_lfanew = e_lfanew;
+        crafted.push_back({"NT headers over the first section", test_program::file_bytes(over_first_section),
+                           not_a_program});
+    }
+    for (std::size_t i = 0; i < crafted.size(); ++i) {
+        const Crafted& file = crafted[i];
+        SCOPED_TRACE(file.name);
+        const std::wstring path = folder.write(L"crafted-" + std::to_wstring(i) + L".exe", file.bytes);
+        bool checked = true;
+        EXPECT_EQ(report_lines(path, &checked), std::vector<std::string>{file.line});
+        EXPECT_FALSE(checked);
+        EXPECT_EQ(read_file(path), file.bytes);
     }
 }
 
@@ -235,6 +411,81 @@ TEST(Report, ReadsAProgramThatIsRunning) {
     EXPECT_TRUE(checked);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("  build: unknown, entry key 0x", 0), 0U) << lines[0];
+}
+
+// Another program may hold the file: a launcher reading it, an updater
+// about to replace it or writing it. The check reads it in every case it
+// can, and otherwise says that it cannot be opened and why, never that it
+// is no program.
+TEST(Report, ReadsAProgramThatAnotherProgramHolds) {
+    const ScratchFolder folder;
+    const std::wstring path =
+        folder.write(L"held.exe", test_program::file_bytes(test_program::owning_sites(0x00D0D011)));
+    const std::vector<std::string> report = {"  build: I 1.0 U rev 0.7, entry key 0x00D0D011", kSiteInText,
+                                             kPatched};
+    struct Hold {
+        const char* name;
+        DWORD access;
+        DWORD share;
+        bool readable;
+    };
+    const Hold holds[] = {
+        {"for reading, sharing all", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         true},
+        {"for deleting", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"for writing", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         false},
+        {"for reading alone", GENERIC_READ, 0, false},
+    };
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.name);
+        HANDLE held = CreateFileW(path.c_str(), hold.access, hold.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        bool checked = false;
+        const std::vector<std::string> lines = report_lines(path, &checked);
+        CloseHandle(held);
+        if (hold.readable) {
+            EXPECT_EQ(lines, report);
+            EXPECT_TRUE(checked);
+        } else {
+            ASSERT_EQ(lines.size(), 1U);
+            EXPECT_EQ(lines[0].rfind("  error: cannot be opened: ", 0), 0U) << lines[0];
+            EXPECT_GT(lines[0].size(), std::string("  error: cannot be opened: ").size()) << lines[0];
+            EXPECT_FALSE(checked);
+        }
+    }
+}
+
+// The platform's loader maps no file whose full path has MAX_PATH
+// characters or more; the check says so rather than call it no program.
+TEST(Report, SaysWhenAPathIsTooLongForTheLoader) {
+    const ScratchFolder folder;
+    const std::vector<std::uint8_t> program =
+        test_program::file_bytes(test_program::owning_sites(0x00D0D011));
+    for (const std::size_t length : {std::size_t{MAX_PATH - 1}, std::size_t{MAX_PATH}, std::size_t{300}}) {
+        SCOPED_TRACE(testing::Message() << "a path of " << length << " characters");
+        std::wstring sub = folder.path() + L"\\";
+        const std::wstring name = L"\\game.exe";
+        sub += std::wstring(length - sub.size() - name.size(), L'd');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + sub).c_str(), nullptr));
+        const std::wstring path = sub + name;
+        ASSERT_EQ(path.size(), length);
+        HANDLE out =
+            CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(out, program.data(), static_cast<DWORD>(program.size()), &written, nullptr);
+        CloseHandle(out);
+        EXPECT_EQ(
+            report_lines(path),
+            length < MAX_PATH
+                ? (std::vector<std::string>{"  build: I 1.0 U rev 0.7, entry key 0x00D0D011", kSiteInText,
+                                            kPatched})
+                : std::vector<std::string>{
+                      "  error: cannot be opened: its path has 260 characters or more, too long for the "
+                      "system's loader; move it to a shorter path"});
+        DeleteFileW((L"\\\\?\\" + path).c_str());
+        RemoveDirectoryW((L"\\\\?\\" + sub).c_str());
+    }
 }
 
 }  // namespace

@@ -51,13 +51,15 @@ std::vector<std::uint8_t> file_bytes(const Layout& layout) {
     const std::size_t nt = static_cast<std::size_t>(layout.e_lfanew);
     at<DWORD>(file, nt) = IMAGE_NT_SIGNATURE;
     auto& header = at<IMAGE_FILE_HEADER>(file, nt + 4);
-    header.Machine = layout.sixty_four_bit ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+    header.Machine = layout.machine != 0     ? layout.machine
+                     : layout.sixty_four_bit ? IMAGE_FILE_MACHINE_AMD64
+                                             : IMAGE_FILE_MACHINE_I386;
     header.NumberOfSections = static_cast<WORD>(layout.sections.size());
     header.SizeOfOptionalHeader = static_cast<WORD>(optional_size);
     header.Characteristics =
         IMAGE_FILE_EXECUTABLE_IMAGE |
         (layout.sixty_four_bit ? IMAGE_FILE_LARGE_ADDRESS_AWARE : IMAGE_FILE_32BIT_MACHINE) |
-        (layout.dll ? IMAGE_FILE_DLL : 0);
+        (layout.dll ? IMAGE_FILE_DLL : 0) | (layout.relocs_stripped ? IMAGE_FILE_RELOCS_STRIPPED : 0);
 
     const std::size_t optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
     const WORD dll_characteristics = layout.dynamic_base ? IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE : 0;
@@ -100,7 +102,9 @@ std::vector<std::uint8_t> file_bytes(const Layout& layout) {
         entry.VirtualAddress = section.virtual_address;
         entry.SizeOfRawData = align_up(section.raw_size, kFileAlignment);
         entry.PointerToRawData = section.raw_size != 0 ? raw : 0;
-        entry.Characteristics = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ;
+        entry.Characteristics = section.characteristics != 0
+                                    ? section.characteristics
+                                    : IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ;
         for (const Placed& placed : layout.placed) {
             const std::uint32_t offset = placed.address - layout.image_base - section.virtual_address;
             for (std::size_t b = 0; b < placed.bytes.size(); ++b) {

@@ -14,7 +14,8 @@ struct Section {
     std::string name;
     std::uint32_t virtual_address;  // relative to the image base
     std::uint32_t virtual_size;
-    std::uint32_t raw_size;  // bytes in the file; the rest of the section is zero-filled
+    std::uint32_t raw_size;             // bytes in the file; the rest of the section is zero-filled
+    std::uint32_t characteristics = 0;  // 0: code, readable and executable
 };
 
 // Bytes placed at an absolute address of the image at its preferred base.
@@ -32,6 +33,8 @@ struct Layout {
     std::vector<Placed> placed;
     bool dll = false;
     bool dynamic_base = false;
+    bool relocs_stripped = false;
+    std::uint16_t machine = 0;  // 0: x86, or x64 for a 64-bit layout
     bool sixty_four_bit = false;
 };
 

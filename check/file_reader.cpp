@@ -1,0 +1,54 @@
+#include "file_reader.h"
+
+#include <memory>
+
+namespace check {
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+    }
+}
+
+bool ReadOnlyFile::open(const std::wstring& path, unsigned long& error_code) {
+    handle_ = CreateFileW(long_path_form(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    LARGE_INTEGER size{};
+    if (handle_ == INVALID_HANDLE_VALUE || GetFileSizeEx(handle_, &size) == 0) {
+        error_code = GetLastError();
+        return false;
+    }
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
+}
+
+std::size_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t size) const {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (offset >= size_ || ReadFile(handle_, out, static_cast<DWORD>(size), &got, &at) == 0) {
+        return 0;
+    }
+    return got;
+}
+
+// One buffer for every file the check reads, so that reading a folder of
+// large files costs the same memory as reading one small file.
+std::uint8_t* ReadOnlyFile::piece_buffer() const {
+    static const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPieceSize]);
+    return buffer.get();
+}
+
+std::wstring long_path_form(const std::wstring& full_path) {
+    if (full_path.rfind(L"\\\\?\\", 0) == 0) {
+        return full_path;
+    }
+    if (full_path.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full_path.substr(2);
+    }
+    return L"\\\\?\\" + full_path;
+}
+
+}  // namespace check

@@ -1,0 +1,64 @@
+#pragma once
+
+// A file opened for reading only, shared with every other kind of access so
+// that a running game, a launcher or an updater keeps its own hold on it as
+// it is. The check reads the files of a game's folder through this alone:
+// whole files in pieces of one fixed size, and small ranges at offsets.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace check {
+
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Opens `path`, a full path of any length. False with the platform's
+    // error code when it cannot be opened.
+    bool open(const std::wstring& path, unsigned long& error_code);
+
+    std::uint64_t size() const { return size_; }
+
+    // Copies up to `size` bytes from `offset` into `out` and gives how many
+    // there were: fewer at the end of the file, none past it.
+    std::size_t read_at(std::uint64_t offset, void* out, std::size_t size) const;
+
+    // Gives the whole file to `take(bytes, size)` in order, one piece at a
+    // time through one buffer of kPieceSize bytes, until the file ends or
+    // `take` returns false.
+    template <typename Take>
+    void read_pieces(Take&& take) const;
+
+    static constexpr std::size_t kPieceSize = 1 << 20;
+
+private:
+    std::uint8_t* piece_buffer() const;
+
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::uint64_t size_ = 0;
+};
+
+template <typename Take>
+void ReadOnlyFile::read_pieces(Take&& take) const {
+    std::uint8_t* buffer = piece_buffer();
+    for (std::uint64_t offset = 0; offset < size_;) {
+        const std::size_t got = read_at(offset, buffer, kPieceSize);
+        if (got == 0 || !take(static_cast<const std::uint8_t*>(buffer), got)) {
+            return;
+        }
+        offset += got;
+    }
+}
+
+// The form of a full path that the platform's file calls take at any
+// length ("\\?\C:\..." or "\\?\UNC\server\share\...").
+std::wstring long_path_form(const std::wstring& full_path);
+
+}  // namespace check

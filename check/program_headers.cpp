@@ -1,0 +1,166 @@
+#include "program_headers.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace check {
+namespace {
+
+constexpr std::uint32_t kPageSize = 0x1000;
+
+// The most sections the platform maps, and the most header bytes the check
+// reads: far beyond what any linker writes, and enough to keep the memory
+// for a crafted file small.
+constexpr unsigned kMostSections = 96;
+constexpr std::uint32_t kMostHeaderBytes = 1 << 20;
+
+// Where the NT headers' parts begin, from e_lfanew.
+constexpr std::uint32_t kFileHeaderOffset = 4;
+constexpr std::uint32_t kOptionalHeaderOffset = kFileHeaderOffset + sizeof(IMAGE_FILE_HEADER);
+// The fields of the 32-bit optional header that come before its data
+// directories, which every image has.
+constexpr std::uint32_t kOptionalHeaderFixedSize = offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+
+std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+template <typename T>
+bool read_exact(const ReadOnlyFile& file, std::uint64_t offset, T& out) {
+    return file.read_at(offset, &out, sizeof out) == sizeof out;
+}
+
+// The size of a section's extent: its virtual size, or its size in the file
+// where the virtual size is 0.
+std::uint32_t extent_of(const IMAGE_SECTION_HEADER& section) {
+    return section.Misc.VirtualSize != 0 ? section.Misc.VirtualSize : section.SizeOfRawData;
+}
+
+}  // namespace
+
+FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
+    IMAGE_DOS_HEADER dos{};
+    if (!read_exact(file, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0) {
+        return FileFault::not_a_program;
+    }
+    const auto nt = static_cast<std::uint32_t>(dos.e_lfanew);
+    DWORD signature = 0;
+    WORD magic = 0;
+    if (!read_exact(file, nt, signature) || signature != IMAGE_NT_SIGNATURE ||
+        !read_exact(file, std::uint64_t{nt} + kFileHeaderOffset, file_header_) ||
+        file_header_.SizeOfOptionalHeader < sizeof magic ||
+        !read_exact(file, std::uint64_t{nt} + kOptionalHeaderOffset, magic)) {
+        return FileFault::not_a_program;
+    }
+    if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        return FileFault::sixty_four_bit;
+    }
+    if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+        return FileFault::not_a_program;
+    }
+    if (file_header_.Machine != IMAGE_FILE_MACHINE_I386) {
+        return FileFault::another_machine;
+    }
+    optional_ = {};
+    if (file_header_.SizeOfOptionalHeader < kOptionalHeaderFixedSize ||
+        file_header_.NumberOfSections > kMostSections ||
+        file.read_at(std::uint64_t{nt} + kOptionalHeaderOffset, &optional_, kOptionalHeaderFixedSize) !=
+            kOptionalHeaderFixedSize) {
+        return FileFault::not_a_program;
+    }
+
+    // The NT headers and the section table lie within SizeOfHeaders, and
+    // the headers within the file; no section starts among them.
+    const std::uint64_t table = std::uint64_t{nt} + kOptionalHeaderOffset + file_header_.SizeOfOptionalHeader;
+    const std::uint64_t table_end =
+        table + std::uint64_t{file_header_.NumberOfSections} * sizeof(IMAGE_SECTION_HEADER);
+    const std::uint32_t headers_size = optional_.SizeOfHeaders;
+    if (table_end > headers_size || headers_size > file.size() || headers_size > kMostHeaderBytes ||
+        headers_size > optional_.SizeOfImage) {
+        return FileFault::not_a_program;
+    }
+    bytes_.resize(headers_size);
+    if (file.read_at(0, bytes_.data(), bytes_.size()) != bytes_.size()) {
+        return FileFault::not_a_program;
+    }
+    // The data directories that the optional header holds, from the bytes
+    // just read; the ones it leaves out stay empty.
+    std::memcpy(&optional_, bytes_.data() + nt + kOptionalHeaderOffset,
+                std::min<std::size_t>(file_header_.SizeOfOptionalHeader, sizeof optional_));
+    sections_.resize(file_header_.NumberOfSections);
+    if (!sections_.empty()) {
+        std::memcpy(sections_.data(), bytes_.data() + table, sections_.size() * sizeof(IMAGE_SECTION_HEADER));
+    }
+    for (const IMAGE_SECTION_HEADER& section : sections_) {
+        if (section.VirtualAddress < headers_size) {
+            return FileFault::not_a_program;
+        }
+    }
+
+    // An image that reaches the top of 32-bit memory can lie nowhere.
+    if (std::uint64_t{optional_.ImageBase} + mapped_size() >= (std::uint64_t{1} << 32)) {
+        return FileFault::past_4gb;
+    }
+    const bool dll = (file_header_.Characteristics & IMAGE_FILE_DLL) != 0;
+    if (dll != expect_dll) {
+        return dll ? FileFault::dll : FileFault::not_a_dll;
+    }
+    return FileFault::none;
+}
+
+std::uint32_t ProgramHeaders::mapped_size() const {
+    return static_cast<std::uint32_t>(align_up(optional_.SizeOfImage, kPageSize));
+}
+
+IMAGE_DATA_DIRECTORY ProgramHeaders::directory(unsigned index) const {
+    const std::uint32_t held =
+        (file_header_.SizeOfOptionalHeader - kOptionalHeaderFixedSize) / sizeof(IMAGE_DATA_DIRECTORY);
+    if (index >= optional_.NumberOfRvaAndSizes || index >= held ||
+        index >= IMAGE_NUMBEROF_DIRECTORY_ENTRIES) {
+        return {};
+    }
+    return optional_.DataDirectory[index];
+}
+
+const IMAGE_SECTION_HEADER* ProgramHeaders::section_at(std::uint32_t rva) const {
+    for (const IMAGE_SECTION_HEADER& section : sections_) {
+        if (rva - section.VirtualAddress < extent_of(section)) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+bool ProgramHeaders::file_offset_of(std::uint32_t rva, std::uint64_t& offset) const {
+    if (rva < bytes_.size()) {
+        offset = rva;
+        return true;
+    }
+    // The platform maps each section over whole pages, its bytes from the
+    // file for as long as the file gives them, then zero.
+    for (const IMAGE_SECTION_HEADER& section : sections_) {
+        const std::uint32_t into = rva - section.VirtualAddress;
+        if (into < align_up(extent_of(section), kPageSize)) {
+            if (into >= section.SizeOfRawData) {
+                return false;
+            }
+            offset = std::uint64_t{section.PointerToRawData} + into;
+            return true;
+        }
+    }
+    return false;
+}
+
+void read_image_bytes(const ReadOnlyFile& file, const ProgramHeaders& headers, std::uint32_t rva,
+                      std::uint8_t* out, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        std::uint64_t offset = 0;
+        out[i] = 0;
+        if (headers.file_offset_of(rva + static_cast<std::uint32_t>(i), offset)) {
+            file.read_at(offset, &out[i], 1);
+        }
+    }
+}
+
+}  // namespace check

@@ -1,0 +1,73 @@
+#pragma once
+
+// A program file's headers as the file itself holds them: the DOS header,
+// the NT headers and the section table, read from the file and checked
+// the way the platform's loader checks them before it maps anything, so
+// that every field the check uses is the file's own and every read the
+// check makes is bounded by what the file holds.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "file_reader.h"
+
+namespace check {
+
+// Why a file cannot be checked; `none` when it can. The headers tell the
+// first six, the opening and mapping of the file the rest.
+enum class FileFault {
+    none,
+    not_a_program,    // no PE file, or headers that the platform refuses
+    sixty_four_bit,   // a 64-bit image
+    another_machine,  // a 32-bit image for a processor other than x86
+    past_4gb,         // an image that would end past the top of 32-bit memory
+    dll,              // a DLL where a program is wanted
+    not_a_dll,        // a program where a DLL is wanted
+    folder,
+    cannot_open,    // the file cannot be opened or mapped; see the error code
+    path_too_long,  // a path that the platform's loader cannot map
+    another_file,   // the loader mapped a program of its own by that name instead
+};
+
+class ProgramHeaders {
+public:
+    // Reads and checks the headers of `file`. `expect_dll` tells which kind
+    // of image is wanted: a program, or a DLL.
+    FileFault read(const ReadOnlyFile& file, bool expect_dll = false);
+
+    // The headers' bytes as the file holds them, through SizeOfHeaders.
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    const IMAGE_FILE_HEADER& file_header() const { return file_header_; }
+    const IMAGE_OPTIONAL_HEADER32& optional() const { return optional_; }
+    const std::vector<IMAGE_SECTION_HEADER>& sections() const { return sections_; }
+
+    // The extent of the image as the platform maps it: SizeOfImage rounded
+    // up to a whole page.
+    std::uint32_t mapped_size() const;
+
+    // A data directory's entry, or an empty one where the headers have none.
+    IMAGE_DATA_DIRECTORY directory(unsigned index) const;
+
+    // The section whose extent holds `rva` (its virtual size, or its size in
+    // the file where that is 0), or nullptr.
+    const IMAGE_SECTION_HEADER* section_at(std::uint32_t rva) const;
+
+    // Where the byte at `rva` of the mapped image comes from in the file;
+    // false for a byte that the platform fills with zero.
+    bool file_offset_of(std::uint32_t rva, std::uint64_t& offset) const;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    IMAGE_FILE_HEADER file_header_{};
+    IMAGE_OPTIONAL_HEADER32 optional_{};
+    std::vector<IMAGE_SECTION_HEADER> sections_;
+};
+
+// The bytes of the image at [rva, rva + size) as the file lays them out,
+// zero where the platform fills with zero.
+void read_image_bytes(const ReadOnlyFile& file, const ProgramHeaders& headers, std::uint32_t rva,
+                      std::uint8_t* out, std::size_t size);
+
+}  // namespace check
