@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mapped_memory.h"
 #include "numbers.h"
 
 namespace check {
@@ -21,26 +22,6 @@ constexpr DWORD kAccessErrors[] = {
 
 bool is_access_error(DWORD error) {
     return std::find(std::begin(kAccessErrors), std::end(kAccessErrors), error) != std::end(kAccessErrors);
-}
-
-bool is_readable(const MEMORY_BASIC_INFORMATION& region) {
-    constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                                PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return region.State == MEM_COMMIT && (region.Protect & kReadable) != 0 &&
-           (region.Protect & PAGE_GUARD) == 0;
-}
-
-// True when the `size` bytes at `at` are all mapped readable.
-bool readable(std::uintptr_t at, std::size_t size) {
-    for (const std::uintptr_t end = at + size; at < end;) {
-        MEMORY_BASIC_INFORMATION region;
-        if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == 0 ||
-            !is_readable(region)) {
-            return false;
-        }
-        at = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
-    }
-    return true;
 }
 
 // The loader marks the handle of a resource mapping in its low bits; the
@@ -88,7 +69,7 @@ OpenOutcome ProgramFile::open(const std::wstring& path, bool expect_dll) {
     // differ in any byte are another file's.
     const std::vector<std::uint8_t>& stored = headers_.bytes();
     const std::uintptr_t base = image_base_of(module_);
-    if (!readable(base, stored.size())) {
+    if (!mapped_readable(base, stored.size())) {
         return {FileFault::not_a_program, 0};
     }
     if (std::memcmp(stored.data(), reinterpret_cast<const void*>(base), stored.size()) != 0) {

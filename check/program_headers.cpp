@@ -132,34 +132,35 @@ const IMAGE_SECTION_HEADER* ProgramHeaders::section_at(std::uint32_t rva) const 
     return nullptr;
 }
 
-bool ProgramHeaders::file_offset_of(std::uint32_t rva, std::uint64_t& offset) const {
+std::uint32_t ProgramHeaders::file_run_at(std::uint32_t rva, std::uint64_t& offset) const {
     if (rva < bytes_.size()) {
         offset = rva;
-        return true;
+        return static_cast<std::uint32_t>(bytes_.size()) - rva;
     }
     // The platform maps each section over whole pages, its bytes from the
     // file for as long as the file gives them, then zero.
     for (const IMAGE_SECTION_HEADER& section : sections_) {
         const std::uint32_t into = rva - section.VirtualAddress;
-        if (into < align_up(extent_of(section), kPageSize)) {
-            if (into >= section.SizeOfRawData) {
-                return false;
-            }
+        const std::uint64_t mapped = align_up(extent_of(section), kPageSize);
+        if (into < mapped) {
             offset = std::uint64_t{section.PointerToRawData} + into;
-            return true;
+            return into < section.SizeOfRawData ? section.SizeOfRawData - into : 0;
         }
     }
-    return false;
+    return 0;
 }
 
 void read_image_bytes(const ReadOnlyFile& file, const ProgramHeaders& headers, std::uint32_t rva,
                       std::uint8_t* out, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
+    std::memset(out, 0, size);
+    for (std::size_t done = 0; done < size;) {
         std::uint64_t offset = 0;
-        out[i] = 0;
-        if (headers.file_offset_of(rva + static_cast<std::uint32_t>(i), offset)) {
-            file.read_at(offset, &out[i], 1);
+        const std::size_t run = std::min<std::size_t>(
+            headers.file_run_at(rva + static_cast<std::uint32_t>(done), offset), size - done);
+        if (run != 0) {
+            file.read_at(offset, out + done, run);
         }
+        done += std::max<std::size_t>(run, 1);
     }
 }
 

@@ -54,9 +54,10 @@ public:
     // the file where that is 0), or nullptr.
     const IMAGE_SECTION_HEADER* section_at(std::uint32_t rva) const;
 
-    // Where the byte at `rva` of the mapped image comes from in the file;
-    // false for a byte that the platform fills with zero.
-    bool file_offset_of(std::uint32_t rva, std::uint64_t& offset) const;
+    // Where the bytes from `rva` of the mapped image come from in the file:
+    // the file offset of the first and how many follow it there; 0 for a
+    // byte that the platform fills with zero.
+    std::uint32_t file_run_at(std::uint32_t rva, std::uint64_t& offset) const;
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -1,0 +1,50 @@
+#include "folder_listing.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "file_reader.h"
+
+namespace check {
+namespace {
+
+int compare_names(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+}
+
+}  // namespace
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return compare_names(a, b) == CSTR_EQUAL;
+}
+
+bool name_before(std::wstring_view a, std::wstring_view b) {
+    return compare_names(a, b) == CSTR_LESS_THAN;
+}
+
+bool has_extension(std::wstring_view name, std::wstring_view extension) {
+    return name.size() > extension.size() && same_name(name.substr(name.size() - extension.size()), extension);
+}
+
+std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = long_path_form(folder + L"\\*" + std::wstring(extension));
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && has_extension(name, extension)) {
+            names.push_back(name);
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    return names;
+}
+
+}  // namespace check

@@ -1,0 +1,26 @@
+#pragma once
+
+// The files of one folder, as the check lists them: by their long names,
+// in name order, compared as Windows compares file names.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace check {
+
+// File names compare as Windows compares them: without regard to case.
+bool same_name(std::wstring_view a, std::wstring_view b);
+bool name_before(std::wstring_view a, std::wstring_view b);
+
+// True when `name` ends in `extension` (".dll") and has more before it.
+// A search pattern of "*.dll" also matches the short names that Windows
+// gives to longer extensions ("x.dll_old" as "X~1.DLL"), so every listing
+// tests the long name again.
+bool has_extension(std::wstring_view name, std::wstring_view extension);
+
+// The names of the files (not folders) directly in `folder` that end in
+// `extension`, in name order.
+std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension);
+
+}  // namespace check

@@ -1,0 +1,132 @@
+#include "version_resource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "mapped_memory.h"
+
+namespace check {
+namespace {
+
+// A version resource is a tree of blocks. Each starts with its length, the
+// length of its value and the value's type (1 for text, counted in
+// characters), then its key as zero-ended wide text; its value and then its
+// children follow, each on a 4-byte boundary.
+struct Block {
+    std::wstring_view key;
+    const std::uint8_t* value = nullptr;
+    std::size_t value_size = 0;
+    const std::uint8_t* children = nullptr;
+    std::size_t children_size = 0;
+};
+
+constexpr std::size_t kBlockHeaderSize = 6;
+
+std::size_t align4(std::size_t offset) {
+    return (offset + 3) & ~std::size_t{3};
+}
+
+std::uint16_t word_at(const std::uint8_t* at) {
+    std::uint16_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The block at the start of `data`, and its length; false when `data` holds
+// no whole block.
+bool read_block(const std::uint8_t* data, std::size_t size, Block& block, std::size_t& length) {
+    if (size < kBlockHeaderSize) {
+        return false;
+    }
+    length = std::min<std::size_t>(word_at(data), size);
+    const std::size_t value_length = word_at(data + 2);
+    const bool text = word_at(data + 4) == 1;
+    if (length < kBlockHeaderSize) {
+        return false;
+    }
+    std::size_t at = kBlockHeaderSize;
+    const auto* key = reinterpret_cast<const wchar_t*>(data + at);
+    std::size_t key_length = 0;
+    while (at + 2 <= length && word_at(data + at) != 0) {
+        at += 2;
+        ++key_length;
+    }
+    block.key = std::wstring_view(key, key_length);
+    at = align4(at + 2);
+    const std::size_t value_start = std::min(at, length);
+    block.value = data + value_start;
+    block.value_size = std::min(text ? value_length * 2 : value_length, length - value_start);
+    const std::size_t children_start = std::min(align4(value_start + block.value_size), length);
+    block.children = data + children_start;
+    block.children_size = length - children_start;
+    return true;
+}
+
+// Calls `visit(block)` for each block in a list of siblings.
+template <typename Visit>
+void for_each_block(const std::uint8_t* data, std::size_t size, Visit&& visit) {
+    for (std::size_t at = 0; at < size;) {
+        Block block;
+        std::size_t length = 0;
+        if (!read_block(data + at, size - at, block, length)) {
+            return;
+        }
+        visit(block);
+        at = align4(at + length);
+    }
+}
+
+std::wstring text_of(const Block& block) {
+    std::wstring text(reinterpret_cast<const wchar_t*>(block.value), block.value_size / 2);
+    text.resize(std::min(text.find(L'\0'), text.size()));
+    return text;
+}
+
+}  // namespace
+
+VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) {
+    VersionFacts facts;
+    Block root;
+    std::size_t length = 0;
+    if (!read_block(data, size, root, length) || root.key != L"VS_VERSION_INFO") {
+        return facts;
+    }
+    VS_FIXEDFILEINFO fixed{};
+    if (root.value_size >= sizeof fixed) {
+        std::memcpy(&fixed, root.value, sizeof fixed);
+        if (fixed.dwSignature == VS_FFI_SIGNATURE) {
+            facts.has_file_version = true;
+            facts.file_version[0] = HIWORD(fixed.dwFileVersionMS);
+            facts.file_version[1] = LOWORD(fixed.dwFileVersionMS);
+            facts.file_version[2] = HIWORD(fixed.dwFileVersionLS);
+        }
+    }
+    for_each_block(root.children, root.children_size, [&facts](const Block& info) {
+        if (info.key != L"StringFileInfo") {
+            return;
+        }
+        for_each_block(info.children, info.children_size, [&facts](const Block& table) {
+            for_each_block(table.children, table.children_size, [&facts](const Block& string) {
+                if (string.key == L"OriginalFilename" && facts.original_filename.empty()) {
+                    facts.original_filename = text_of(string);
+                }
+            });
+        });
+    });
+    return facts;
+}
+
+VersionFacts version_of(HMODULE mapping) {
+    HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = found != nullptr ? LoadResource(mapping, found) : nullptr;
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(mapping, found) : 0;
+    // A crafted resource directory may point anywhere in the mapping.
+    if (data == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size)) {
+        return {};
+    }
+    return parse_version_resource(static_cast<const std::uint8_t*>(data), size);
+}
+
+}  // namespace check
