@@ -10,12 +10,13 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/clock.h"
+#include "bench/figures.h"
 #include "hostmem/host_build.h"
 #include "plugin/patches.h"
 #include "samplehost/host_sites.h"
@@ -25,36 +26,11 @@ namespace {
 constexpr int kRounds = 1001;
 constexpr int kAttachBatch = 200;  // attach works per timed sample
 
-double now_us() {
-    static const double ticks_per_us = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / ticks_per_us;
-}
-
-struct Summary {
-    double median;
-    double spread;  // interquartile range over the median
-};
-
-Summary summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples[static_cast<std::size_t>(q * double(samples.size() - 1))];
-    };
-    const double median = at(0.5);
-    return {median, (at(0.75) - at(0.25)) / median};
-}
-
 double time_load(const char* path) {
-    const double start = now_us();
+    const double start = bench::now_us();
     HMODULE module = LoadLibraryA(path);
     FreeLibrary(module);
-    return now_us() - start;
+    return bench::now_us() - start;
 }
 
 volatile std::uint8_t g_sink;
@@ -94,29 +70,11 @@ void attach_floor() {
 }
 
 double time_batch(void (*work)()) {
-    const double start = now_us();
+    const double start = bench::now_us();
     for (int i = 0; i < kAttachBatch; ++i) {
         work();
     }
-    return (now_us() - start) / kAttachBatch;
-}
-
-// The ratio is the median of the rounds' own ratios: each round times both
-// sides back to back, so a slow stretch of the machine cancels out.
-void report(const char* what, const std::vector<double>& subject, const std::vector<double>& base,
-            double goal) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < subject.size(); ++i) {
-        ratios.push_back(subject[i] / base[i]);
-    }
-    const Summary s = summarise(subject);
-    const Summary b = summarise(base);
-    const Summary r = summarise(ratios);
-    std::printf(
-        "%-32s %8.2f us (spread %4.1f%%) vs %8.2f us (spread %4.1f%%)  ratio %.3f (spread %4.1f%%)  "
-        "goal <= %.2f  %s\n",
-        what, s.median, s.spread * 100, b.median, b.spread * 100, r.median, r.spread * 100, goal,
-        r.median <= goal ? "met" : "NOT MET");
+    return (bench::now_us() - start) / kAttachBatch;
 }
 
 long file_size(const char* path) {
@@ -168,15 +126,15 @@ extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
     }
 
     std::printf("%d rounds; medians, and spread as interquartile range over median\n", kRounds);
-    report("load+unload: Vasperine vs bare", plugin.loads, bare.loads, 1.20);
-    report("load+unload: Vasperine vs empty", plugin.loads, empty.loads, 1.02);
-    report("attach work vs its floor", work, floor, 1.10);
+    bench::print_comparison("load+unload: Vasperine vs bare", "us", plugin.loads, bare.loads, 1.20);
+    bench::print_comparison("load+unload: Vasperine vs empty", "us", plugin.loads, empty.loads, 1.02);
+    bench::print_comparison("attach work vs its floor", "us", work, floor, 1.10);
     const long plugin_size = file_size(plugin.path);
     const long empty_size = file_size(empty.path);
     constexpr long kSizeBound = 6 * 1024;
-    std::printf("%-32s %8ld bytes, bound %ld bytes  %s\n", "file size: Vasperine", plugin_size, kSizeBound,
-                plugin_size <= kSizeBound ? "met" : "NOT MET");
-    std::printf("%-32s %8ld bytes vs %8ld bytes  ratio %.3f  goal <= 1.50  %s\n",
+    std::printf("%-*s %8ld bytes, bound %ld bytes  %s\n", bench::kNameWidth, "file size: Vasperine",
+                plugin_size, kSizeBound, plugin_size <= kSizeBound ? "met" : "NOT MET");
+    std::printf("%-*s %8ld bytes vs %8ld bytes  ratio %.3f  goal <= 1.50  %s\n", bench::kNameWidth,
                 "file size: Vasperine vs empty", plugin_size, empty_size,
                 double(plugin_size) / double(empty_size),
                 plugin_size * 2 <= empty_size * 3 ? "met" : "NOT MET");

@@ -1,0 +1,123 @@
+#include "bench/game_folder.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <vector>
+
+#include "bench/filler_dll.h"
+
+namespace bench {
+namespace {
+
+constexpr int kDllCount = 100;
+constexpr std::size_t kDllSize = 4 * 1024 * 1024;
+constexpr std::uint32_t kFillerSeed = 0x5EED0001;
+
+// The DLLs that act as plugin loaders, a few among many, in both of the
+// forms that loaders keep their pattern in.
+struct Loader {
+    int index;
+    LoaderText text;
+};
+constexpr Loader kLoaders[] = {
+    {3, LoaderText::narrow},
+    {38, LoaderText::wide},
+    {61, LoaderText::narrow},
+    {97, LoaderText::wide},
+};
+
+LoaderText loader_text_of(int index) {
+    for (const Loader& loader : kLoaders) {
+        if (loader.index == index) {
+            return loader.text;
+        }
+    }
+    return LoaderText::none;
+}
+
+std::wstring dll_name(int index) {
+    wchar_t name[16];
+    std::swprintf(name, sizeof name / sizeof name[0], L"lib%03d.dll", index);
+    return name;
+}
+
+std::wstring failure(const wchar_t* what, const std::wstring& path) {
+    return std::wstring(what) + L" " + path + L": error " + std::to_wstring(GetLastError());
+}
+
+// Leaves `folder` existing and without files, so that files of an earlier
+// run do not add to what is read.
+std::wstring empty_folder(const std::wstring& folder) {
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return failure(L"cannot make", folder);
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return failure(L"cannot list", folder);
+    }
+    std::wstring problem;
+    do {
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && DeleteFileW(path.c_str()) == 0) {
+            problem = failure(L"cannot remove", path);
+        }
+    } while (problem.empty() && FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return problem;
+}
+
+std::wstring write_file(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return failure(L"cannot create", path);
+    }
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    std::wstring problem = wrote == 0 || written != bytes.size() ? failure(L"cannot write", path) : L"";
+    CloseHandle(file);
+    return problem;
+}
+
+std::wstring copy_file(const std::wstring& from, const std::wstring& to) {
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0 ? L"" : failure(L"cannot copy to", to);
+}
+
+}  // namespace
+
+std::wstring full_path(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);
+    }
+}
+
+std::wstring write_game_folder(const std::wstring& folder, const std::wstring& program,
+                               const std::wstring& check) {
+    std::wstring problem = empty_folder(folder);
+    for (int i = 0; problem.empty() && i < kDllCount; ++i) {
+        const std::uint32_t seed = kFillerSeed + static_cast<std::uint32_t>(i);
+        problem = write_file(folder + L"\\" + dll_name(i), filler_dll(kDllSize, seed, loader_text_of(i)));
+    }
+    if (problem.empty()) {
+        problem = copy_file(program, folder + L"\\game.exe");
+    }
+    if (problem.empty()) {
+        problem = copy_file(check, folder + L"\\" + kCheckName);
+    }
+    return problem;
+}
+
+}  // namespace bench
