@@ -24,10 +24,16 @@ readobj(imports ${PROGRAM} --coff-imports)
 imported_dlls(imported "${imports}")
 check("imported STREQUAL \"KERNEL32.dll;msvcrt.dll\"" "imports only KERNEL32.dll and msvcrt.dll (${imported})")
 
-# The manifest a process takes at its start, RT_MANIFEST id 1, as invoker.
+# Two resources: the manifest a process takes at its start, RT_MANIFEST
+# id 1, as invoker, and the version, RT_VERSION id 1, that Windows shows in
+# the file's properties.
 readobj(resources ${PROGRAM} --coff-resources)
 string(REGEX MATCH "Type: MANIFEST \\(ID 24\\) \\[[^[]*\\[?[^N]*Name: \\(ID 1\\)" manifest_id1 "${resources}")
 file(STRINGS ${PROGRAM} level REGEX "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>")
 check("manifest_id1 AND level" "RT_MANIFEST id 1 asks for asInvoker, uiAccess false")
+string(REGEX MATCH "Total Number of Resources: ([0-9]+)" _ "${resources}")
+set(resource_count ${CMAKE_MATCH_1})
+string(REGEX MATCH "Type: VERSIONINFO \\(ID 16\\) \\[[^[]*Name: \\(ID 1\\)" version_id1 "${resources}")
+check("resource_count EQUAL 2 AND version_id1" "two resources, the manifest and RT_VERSION with id 1")
 
 finish_checks()
