@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ const ShippedFile shipped_files[] = {
      "Vasperine check: tells what Vasperine.asi will do in a game's programs", "vasperine-check.exe",
      "vasperine-check"},
 };
+
+// So that a failure names the file rather than dumping its bytes.
+void PrintTo(const ShippedFile& file, std::ostream* out) {
+    *out << file.label;
+}
 
 class VersionResource : public testing::TestWithParam<ShippedFile> {
 protected:
