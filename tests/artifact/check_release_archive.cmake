@@ -1,12 +1,14 @@
 # Checks the release archive as a player unpacks it, every file of it:
-#   cmake -DARCHIVE=Vasperine-1.1.0.zip -DPLUGIN=Vasperine.asi -DCHECK=vasperine-check.exe -DVERSION=1.1.0
+#   cmake -DARCHIVE=Vasperine-1.2.0.zip -DPLUGIN=Vasperine.asi -DCHECK=vasperine-check.exe -DVERSION=1.2.0
 #         -DLICENSE=LICENSE
 #         -DWORK_DIR=<scratch folder> -P check_release_archive.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/checks.cmake)
 
 # Everything the archive holds, in its order, and each is checked below.
-set(expected_entries Vasperine.asi vasperine-check.exe readme.txt LICENSE.txt)
+# The text files carry the plugin's name, so that unpacked into a game's
+# folder they overwrite no other mod's readme.txt or LICENSE.txt.
+set(expected_entries Vasperine.asi vasperine-check.exe Vasperine-readme.txt Vasperine-LICENSE.txt)
 
 if(NOT EXISTS ${ARCHIVE})
     message(FATAL_ERROR "no release archive ${ARCHIVE}")
@@ -61,7 +63,7 @@ check("packed_check STREQUAL check_hash" "its vasperine-check.exe is the built o
 
 # The readme gives the version and the SHA-256 of the two programs beside
 # it, and nothing of its template is left unfilled.
-check_text_file(readme.txt readme)
+check_text_file(Vasperine-readme.txt readme)
 string(FIND "${readme}" "Version ${VERSION}\n" version_line)
 string(FIND "${readme}" "${plugin_hash}" hash_at)
 string(FIND "${readme}" "@" placeholder)
@@ -70,11 +72,17 @@ string(FIND "${readme}" "${check_hash}" check_hash_at)
 check("hash_at GREATER -1" "readme gives the SHA-256 ${plugin_hash}")
 check("check_hash_at GREATER -1" "readme gives the check's SHA-256 ${check_hash}")
 check("placeholder EQUAL -1" "readme has no unfilled placeholder")
+# It sends players to the licence by the name the archive gives it, never
+# to a plain readme.txt or LICENSE.txt that belongs to another mod.
+string(FIND "${readme}" "Vasperine-LICENSE.txt" licence_named)
+string(REGEX MATCH "(^|[^-])(readme|LICENSE)\\.txt" plain_name "${readme}")
+check("licence_named GREATER -1 AND NOT plain_name"
+      "readme names the text files as the archive holds them (${plain_name})")
 
-# LICENSE.txt is the checkout's LICENSE word for word.
-check_text_file(LICENSE.txt licence)
+# Vasperine-LICENSE.txt is the checkout's LICENSE word for word.
+check_text_file(Vasperine-LICENSE.txt licence)
 file(READ ${LICENSE} checkout_licence)
-check("licence STREQUAL checkout_licence" "LICENSE.txt says what LICENSE says")
+check("licence STREQUAL checkout_licence" "Vasperine-LICENSE.txt says what LICENSE says")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 finish_checks()

@@ -1,13 +1,15 @@
-// The shipped file's version resource, read back through the platform's
-// version API as Windows' file properties read it: its numbers and strings
-// give the project's version, which CMake passes in as VASPERINE_VERSION,
-// and the file is named and described as the shipped plugin.
+// The shipped files' version resources, read back through the platform's
+// version API as Windows' file properties read them: the plugin's and the
+// check's numbers and strings give the project's version, which CMake
+// passes in as VASPERINE_VERSION, and each file is named and described as
+// itself, under the one product name.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,16 +34,39 @@ std::vector<WORD> version_parts(const std::string& text) {
     return parts;
 }
 
-class VersionResource : public testing::Test {
+// A shipped file and what its version resource says of it.
+struct ShippedFile {
+    const char* label;     // the test's name for it
+    const char* variable;  // the environment variable that CMake sets to its path
+    DWORD file_type;
+    const char* description;
+    const char* original_name;
+    const char* internal_name;
+};
+
+const ShippedFile shipped_files[] = {
+    {"plugin", "VASPERINE_PLUGIN", VFT_DLL, "Load-time patch plugin for the game", "Vasperine.asi",
+     "Vasperine"},
+    {"check", "VASPERINE_CHECK", VFT_APP,
+     "Vasperine check: tells what Vasperine.asi will do in a game's programs", "vasperine-check.exe",
+     "vasperine-check"},
+};
+
+// So that a failure names the file rather than dumping its bytes.
+void PrintTo(const ShippedFile& file, std::ostream* out) {
+    *out << file.label;
+}
+
+class VersionResource : public testing::TestWithParam<ShippedFile> {
 protected:
     void SetUp() override {
         ASSERT_FALSE(version_.empty()) << "VASPERINE_VERSION is not set";
-        ASSERT_FALSE(plugin_.empty()) << "VASPERINE_PLUGIN is not set";
+        ASSERT_FALSE(path_.empty()) << GetParam().variable << " is not set";
         DWORD ignored = 0;
-        const DWORD size = GetFileVersionInfoSizeA(plugin_.c_str(), &ignored);
-        ASSERT_GT(size, 0U) << plugin_ << " has no version resource (error " << GetLastError() << ")";
+        const DWORD size = GetFileVersionInfoSizeA(path_.c_str(), &ignored);
+        ASSERT_GT(size, 0U) << path_ << " has no version resource (error " << GetLastError() << ")";
         data_.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoA(plugin_.c_str(), 0, size, data_.data())) << plugin_;
+        ASSERT_TRUE(GetFileVersionInfoA(path_.c_str(), 0, size, data_.data())) << path_;
     }
 
     // The value at `path` in the resource, or nullptr when it has none.
@@ -55,11 +80,11 @@ protected:
     }
 
     const std::string version_ = environment("VASPERINE_VERSION");
-    const std::string plugin_ = environment("VASPERINE_PLUGIN");
+    const std::string path_ = environment(GetParam().variable);
     std::vector<char> data_;
 };
 
-TEST_F(VersionResource, FixedInfoGivesTheProjectVersionOfARelease) {
+TEST_P(VersionResource, FixedInfoGivesTheProjectVersionOfARelease) {
     UINT length = 0;
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value("\\", length));
     ASSERT_NE(fixed, nullptr);
@@ -74,16 +99,16 @@ TEST_F(VersionResource, FixedInfoGivesTheProjectVersionOfARelease) {
     EXPECT_EQ(fixed->dwProductVersionMS, high);
     EXPECT_EQ(fixed->dwProductVersionLS, low);
 
-    // A release build of a 32-bit Windows DLL, with no date: a date would
-    // make two builds differ.
+    // A release build of a 32-bit Windows DLL or program, with no date: a
+    // date would make two builds differ.
     EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0U);
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+    EXPECT_EQ(fixed->dwFileType, GetParam().file_type);
     EXPECT_EQ(fixed->dwFileDateMS, 0U);
     EXPECT_EQ(fixed->dwFileDateLS, 0U);
 }
 
-TEST_F(VersionResource, TranslationIsUsEnglishInUnicode) {
+TEST_P(VersionResource, TranslationIsUsEnglishInUnicode) {
     struct Translation {
         WORD language;
         WORD code_page;
@@ -96,18 +121,19 @@ TEST_F(VersionResource, TranslationIsUsEnglishInUnicode) {
     EXPECT_EQ(translation->code_page, 1200);
 }
 
-TEST_F(VersionResource, StringsNameTheShippedPluginAndItsVersion) {
+TEST_P(VersionResource, StringsNameTheFileAndTheProductVersion) {
     struct Expected {
         const char* name;
         std::string text;
     };
+    const ShippedFile& file = GetParam();
     const Expected strings[] = {
         {"FileVersion", version_},
         {"ProductVersion", version_},
         {"ProductName", "Vasperine"},
-        {"FileDescription", "Load-time patch plugin for the game"},
-        {"OriginalFilename", "Vasperine.asi"},
-        {"InternalName", "Vasperine"},
+        {"FileDescription", file.description},
+        {"OriginalFilename", file.original_name},
+        {"InternalName", file.internal_name},
     };
     for (const Expected& expected : strings) {
         SCOPED_TRACE(expected.name);
@@ -118,5 +144,11 @@ TEST_F(VersionResource, StringsNameTheShippedPluginAndItsVersion) {
         EXPECT_EQ(std::string(text), expected.text);
     }
 }
+
+std::string file_label(const testing::TestParamInfo<ShippedFile>& file) {
+    return file.param.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedFiles, VersionResource, testing::ValuesIn(shipped_files), file_label);
 
 }  // namespace

@@ -1,12 +1,13 @@
-# Builds Vasperine.asi and its release archive twice from scratch, from
-# copies of the sources at two different paths, and fails unless the two
-# builds give identical files that are free of those paths. The second
-# build runs with its clock ten years ahead, in another time zone, locale
-# and umask, so that a date, a time or a setting of the build machine that
-# leaks into the files makes them differ however fast the machine builds.
-# Then it changes the second copy's manifest and then its version, and
-# fails unless an incremental build carries each change into the plugin and
-# the archive, the version part by part into the version resource's numbers:
+# Builds Vasperine.asi, vasperine-check.exe and their release archive twice
+# from scratch, from copies of the sources at two different paths, and fails
+# unless the two builds give identical files that are free of those paths.
+# The second build runs with its clock ten years ahead, in another time
+# zone, locale and umask, so that a date, a time or a setting of the build
+# machine that leaks into the files makes them differ however fast the
+# machine builds. Then it changes the second copy's manifest and then its
+# version, and fails unless an incremental build carries each change into
+# the plugin, the check and the archive, the version part by part into both
+# version resources' numbers:
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DFAKETIME=faketime -P check_reproducible.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -33,9 +34,14 @@ if(days_ahead LESS 3650)
 endif()
 message(STATUS "the second build's clock is ${days_ahead} days ahead of the first's")
 
-# Builds the plugin and the archive in `bin` of `copy`; `what` names the build.
+# The built files that the guard compares, at the top of a build folder.
+set(programs Vasperine.asi vasperine-check.exe)
+
+# Builds the plugin, the check and the archive in `bin` of `copy`; `what`
+# names the build.
 function(build copy bin what)
-    execute_process(COMMAND ${${copy}_build} ${CMAKE_COMMAND} --build ${bin} --target Vasperine release_archive
+    execute_process(COMMAND ${${copy}_build} ${CMAKE_COMMAND} --build ${bin} --target Vasperine vasperine-check
+                            release_archive
                     OUTPUT_QUIET RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "the ${what} build failed")
@@ -61,12 +67,18 @@ foreach(copy first second-copy)
     if(NOT archives EQUAL 1)
         message(FATAL_ERROR "the ${copy} build left ${archives} release archives, not one")
     endif()
-    file(SHA256 ${bin}/Vasperine.asi plugin_hash)
+    list(TRANSFORM programs PREPEND ${bin}/ OUTPUT_VARIABLE built)
+    list(APPEND built ${archive})
+    set(hashes "")
+    foreach(file ${built})
+        get_filename_component(name ${file} NAME)
+        file(SHA256 ${file} hash)
+        message(STATUS "${copy}: ${name} ${hash}")
+        string(APPEND hashes " ${name} ${hash}")
+    endforeach()
+    list(APPEND builds "${hashes}")
     file(SHA256 ${archive} archive_hash)
-    get_filename_component(archive_name ${archive} NAME)
-    message(STATUS "${copy}: Vasperine.asi ${plugin_hash}, ${archive_name} ${archive_hash}")
-    list(APPEND builds "${plugin_hash} ${archive_hash}")
-    foreach(file ${bin}/Vasperine.asi ${bin}/vasperine-check.exe ${archive})
+    foreach(file ${built})
         foreach(path ${src} ${bin} ${WORK_DIR})
             file(STRINGS ${file} leaked REGEX "${path}")
             if(leaked)
@@ -78,31 +90,34 @@ endforeach()
 list(GET builds 0 first)
 list(GET builds 1 second)
 if(NOT first STREQUAL second)
-    message(FATAL_ERROR "the two builds differ")
+    message(FATAL_ERROR "the two builds differ:\n ${first}\n ${second}")
 endif()
-message(STATUS "both builds give the same Vasperine.asi and release archive")
+message(STATUS "both builds give the same Vasperine.asi, vasperine-check.exe and release archive")
 
 # From here on, ${src} and ${bin} are the second copy's, and the hashes
 # are its files'.
 set(copy second-copy)
 
-# A changed manifest reaches the plugin, and through it the archive.
+# A changed manifest, which both programs carry, reaches each of them, and
+# through them the archive.
 set(comment "<!-- changed after the first build -->")
 file(APPEND ${src}/plugin/Vasperine.manifest "${comment}\n")
 build(${copy} ${bin} manifest-changed)
-file(STRINGS ${bin}/Vasperine.asi found REGEX "${comment}")
-if(NOT found)
-    message(FATAL_ERROR "an incremental build kept the old manifest after Vasperine.manifest changed")
-endif()
+foreach(program ${programs})
+    file(STRINGS ${bin}/${program} found REGEX "${comment}")
+    if(NOT found)
+        message(FATAL_ERROR "an incremental build kept ${program}'s old manifest after Vasperine.manifest changed")
+    endif()
+endforeach()
 file(SHA256 ${archive} changed_hash)
 if(changed_hash STREQUAL archive_hash)
-    message(FATAL_ERROR "an incremental build kept the old archive after the plugin changed")
+    message(FATAL_ERROR "an incremental build kept the old archive after the programs changed")
 endif()
-message(STATUS "a changed manifest reaches the plugin and the archive")
+message(STATUS "a changed manifest reaches both programs and the archive")
 
-# A changed project version reaches the version resource and the archive's
-# name. Its four parts all differ and none is 0, so that a number built from
-# the wrong part shows.
+# A changed project version reaches both version resources and the
+# archive's name. Its four parts all differ and none is 0, so that a number
+# built from the wrong part shows.
 set(other_version 4.3.2.1)
 file(READ ${src}/CMakeLists.txt top)
 string(REGEX REPLACE "project\\(Vasperine VERSION [0-9.]+" "project(Vasperine VERSION ${other_version}" changed "${top}")
@@ -111,55 +126,60 @@ if(changed STREQUAL top)
 endif()
 file(WRITE ${src}/CMakeLists.txt "${changed}")
 build(${copy} ${bin} version-changed)
-file(STRINGS ${bin}/Vasperine.asi versions ENCODING UTF-16LE REGEX "^[0-9]+(\\.[0-9]+)+$")
-if(NOT versions STREQUAL "${other_version};${other_version}")
-    message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
-                        "gives the version strings '${versions}'")
-endif()
 
-# The numbers of VS_FIXEDFILEINFO, which Windows shows beside the strings:
-# after its signature 0xFEEF04BD and its structure version come the file
-# version and the product version, each as two 32-bit numbers in
-# little-endian order, major << 16 | minor and patch << 16 | tweak.
-file(READ ${bin}/Vasperine.asi plugin_hex HEX)
-string(REGEX MATCHALL "bd04effe" signatures "${plugin_hex}")
-list(LENGTH signatures signature_count)
-string(FIND "${plugin_hex}" "bd04effe" at)
-math(EXPR misaligned "${at} % 2")
-if(NOT signature_count EQUAL 1 OR misaligned)
-    message(FATAL_ERROR "Vasperine.asi holds ${signature_count} VS_FIXEDFILEINFO signatures, not one")
-endif()
-# A 16-bit number at `offset` bytes after the signature.
-function(fixed_info_word offset out)
-    math(EXPR from "${at} + 2 * ${offset}")
-    string(SUBSTRING "${plugin_hex}" ${from} 4 bytes)
-    string(SUBSTRING "${bytes}" 0 2 low)
-    string(SUBSTRING "${bytes}" 2 2 high)
-    math(EXPR word "0x${high}${low}")
-    set(${out} ${word} PARENT_SCOPE)
-endfunction()
-string(REPLACE "." ";" expected_parts ${other_version})
-set(wrong "")
-# name of the number, and the offsets of its major, minor, patch and tweak
-foreach(row "file version;10;8;14;12" "product version;18;16;22;20")
-    list(POP_FRONT row number)
-    foreach(part major minor patch tweak)
-        list(POP_FRONT row offset)
-        list(POP_FRONT expected_parts expected)
-        list(APPEND expected_parts ${expected})
-        fixed_info_word(${offset} found)
-        message(STATUS "VS_FIXEDFILEINFO ${number} ${part}: ${found}")
-        if(NOT found EQUAL expected)
-            list(APPEND wrong "${number} ${part} is ${found}, not ${expected}")
-        endif()
+# Fails unless `program`'s version resource gives ${other_version} in its
+# two version strings and, part by part, in the numbers of its
+# VS_FIXEDFILEINFO, which Windows shows beside the strings: after its
+# signature 0xFEEF04BD and its structure version come the file version and
+# the product version, each as two 32-bit numbers in little-endian order,
+# major << 16 | minor and patch << 16 | tweak.
+function(check_version_resource program)
+    file(STRINGS ${bin}/${program} versions ENCODING UTF-16LE REGEX "^[0-9]+(\\.[0-9]+)+$")
+    if(NOT versions STREQUAL "${other_version};${other_version}")
+        message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
+                            "gives ${program} the version strings '${versions}'")
+    endif()
+
+    file(READ ${bin}/${program} program_hex HEX)
+    string(REGEX MATCHALL "bd04effe" signatures "${program_hex}")
+    list(LENGTH signatures signature_count)
+    string(FIND "${program_hex}" "bd04effe" at)
+    math(EXPR misaligned "${at} % 2")
+    if(NOT signature_count EQUAL 1 OR misaligned)
+        message(FATAL_ERROR "${program} holds ${signature_count} VS_FIXEDFILEINFO signatures, not one")
+    endif()
+    string(REPLACE "." ";" expected_parts ${other_version})
+    set(wrong "")
+    # name of the number, and the offsets of its major, minor, patch and tweak
+    foreach(row "file version;10;8;14;12" "product version;18;16;22;20")
+        list(POP_FRONT row number)
+        foreach(part major minor patch tweak)
+            list(POP_FRONT row offset)
+            list(POP_FRONT expected_parts expected)
+            list(APPEND expected_parts ${expected})
+            # The 16-bit number at `offset` bytes after the signature.
+            math(EXPR from "${at} + 2 * ${offset}")
+            string(SUBSTRING "${program_hex}" ${from} 4 bytes)
+            string(SUBSTRING "${bytes}" 0 2 low)
+            string(SUBSTRING "${bytes}" 2 2 high)
+            math(EXPR found "0x${high}${low}")
+            message(STATUS "${program}: VS_FIXEDFILEINFO ${number} ${part}: ${found}")
+            if(NOT found EQUAL expected)
+                list(APPEND wrong "${number} ${part} is ${found}, not ${expected}")
+            endif()
+        endforeach()
     endforeach()
+    if(wrong)
+        message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build gives "
+                            "${program} VS_FIXEDFILEINFO numbers that differ: ${wrong}")
+    endif()
+endfunction()
+
+foreach(program ${programs})
+    check_version_resource(${program})
 endforeach()
-if(wrong)
-    message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build gives "
-                        "VS_FIXEDFILEINFO numbers that differ: ${wrong}")
-endif()
 if(NOT EXISTS ${bin}/Vasperine-${other_version}.zip)
     message(FATAL_ERROR "after the version changed, an incremental build left no Vasperine-${other_version}.zip")
 endif()
-message(STATUS "a changed version reaches the version resource's strings and numbers and the archive")
+message(STATUS "a changed version reaches both version resources' strings and numbers and the archive")
 file(REMOVE_RECURSE ${WORK_DIR})
