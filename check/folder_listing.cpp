@@ -10,7 +10,8 @@ namespace check {
 namespace {
 
 int compare_names(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE);
 }
 
 }  // namespace
@@ -24,13 +25,17 @@ bool name_before(std::wstring_view a, std::wstring_view b) {
 }
 
 bool has_extension(std::wstring_view name, std::wstring_view extension) {
-    return name.size() > extension.size() && same_name(name.substr(name.size() - extension.size()), extension);
+    return name.size() > extension.size() &&
+           same_name(name.substr(name.size() - extension.size()), extension);
 }
 
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
-    const std::wstring pattern = long_path_form(folder + L"\\*" + std::wstring(extension));
+    // A folder named with a trailing backslash is the same folder; the long
+    // form of a path takes no doubled one.
+    const std::wstring base = folder.substr(0, folder.find_last_not_of(L'\\') + 1);
+    const std::wstring pattern = long_path_form(base + L"\\*" + std::wstring(extension));
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;

@@ -20,7 +20,7 @@ bool name_before(std::wstring_view a, std::wstring_view b);
 bool has_extension(std::wstring_view name, std::wstring_view extension);
 
 // The names of the files (not folders) directly in `folder` that end in
-// `extension`, in name order.
+// `extension`, in name order. `folder` may end in a backslash.
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension);
 
 }  // namespace check

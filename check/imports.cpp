@@ -48,8 +48,9 @@ void add_names(const ReadOnlyFile& file, const ProgramHeaders& headers, unsigned
 
 std::vector<std::string> imported_dlls(const ReadOnlyFile& file, const ProgramHeaders& headers) {
     std::vector<std::string> names;
-    add_names<IMAGE_IMPORT_DESCRIPTOR>(file, headers, IMAGE_DIRECTORY_ENTRY_IMPORT,
-                                       [](const IMAGE_IMPORT_DESCRIPTOR& d) { return d.Name; }, names);
+    add_names<IMAGE_IMPORT_DESCRIPTOR>(
+        file, headers, IMAGE_DIRECTORY_ENTRY_IMPORT, [](const IMAGE_IMPORT_DESCRIPTOR& d) { return d.Name; },
+        names);
     // Delay-load descriptors of the oldest linkers hold addresses rather
     // than RVAs, which their attributes tell.
     const std::uint32_t image_base = headers.optional().ImageBase;

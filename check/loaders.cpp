@@ -5,6 +5,7 @@
 
 #include "folder_listing.h"
 #include "imports.h"
+#include "printable.h"
 #include "text_search.h"
 
 namespace check {
@@ -105,7 +106,7 @@ std::vector<std::wstring> program_loader_lines(const ReadOnlyFile& file, const P
     }
     std::vector<std::wstring> lines;
     for (std::size_t i = 0; i < loaders.size(); ++i) {
-        lines.push_back(L"  loader: " + loaders[i].name + kReachTexts[static_cast<int>(reach[i])]);
+        lines.push_back(L"  loader: " + printable(loaders[i].name) + kReachTexts[static_cast<int>(reach[i])]);
     }
     return lines;
 }

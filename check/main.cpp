@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_report.h"
 #include "output.h"
 #include "own_folder.h"
 #include "report.h"
@@ -48,14 +49,26 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
     const std::vector<Target> files = targets(argc, argv);
     int status = files.empty() ? 1 : 0;
+    // Started without arguments, the check reports on its own folder, the
+    // game's, whatever it holds; named files bring the folders that hold
+    // them, once each, when they could be checked.
+    check::GameFolders folders;
+    if (argc <= 1) {
+        folders.folder(check::own_folder());
+    }
     for (const Target& file : files) {
         check::write_line(file.shown);
-        const check::ProgramReport report = check::check_program(file.path);
+        const check::ProgramReport report = check::check_program(file.path, &folders);
         for (const std::wstring& line : report.lines) {
             check::write_line(line);
         }
         if (!report.checked) {
             status = 1;
+        }
+    }
+    for (const check::GameFolder& folder : folders.all()) {
+        for (const std::wstring& line : check::folder_block(folder)) {
+            check::write_line(line);
         }
     }
     check::hold_own_console_open();

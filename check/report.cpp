@@ -1,10 +1,13 @@
 #include "report.h"
 
 #include <cstdint>
+#include <utility>
 
+#include "folder_report.h"
 #include "hostmem/host_build.h"
 #include "hostmem/host_image.h"
 #include "hostmem/known_builds.h"
+#include "loaders.h"
 #include "numbers.h"
 #include "plugin/patches.h"
 #include "program_file.h"
@@ -179,7 +182,7 @@ std::wstring fault_text(const OpenOutcome& outcome) {
 
 }  // namespace
 
-ProgramReport check_program(const std::wstring& path) {
+ProgramReport check_program(const std::wstring& path, GameFolders* folders) {
     ProgramFile program;
     if (const OpenOutcome outcome = program.open(path); outcome.fault != FileFault::none) {
         return {{unfit(fault_text(outcome))}, false};
@@ -193,6 +196,12 @@ ProgramReport check_program(const std::wstring& path) {
         patched = patched && image.holds(patch.address, sizeof patch.value);
     }
     report.lines.push_back(field(L"verdict", patched ? L"patched when Vasperine.asi loads" : L"left alone"));
+    if (folders != nullptr) {
+        const GameFolder& folder = folders->folder_of(full_path_of(path));
+        for (std::wstring& line : program_loader_lines(program.file(), program.headers(), folder.loaders)) {
+            report.lines.push_back(std::move(line));
+        }
+    }
     if (may_load_elsewhere(program.headers().file_header(), program.headers().optional())) {
         report.lines.push_back(field(L"note", L"it allows ASLR, so it may load away from " +
                                                   hex32(image.base()) + L" and be left alone"));

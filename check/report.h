@@ -14,6 +14,11 @@ struct ProgramReport {
     bool checked;                     // false when the file could not be checked
 };
 
-ProgramReport check_program(const std::wstring& path);
+class GameFolders;
+
+// The report on the program at `path`. With `folders`, a program that could
+// be checked also gets a line for each loader of its folder, found there
+// once for all the programs of that folder.
+ProgramReport check_program(const std::wstring& path, GameFolders* folders = nullptr);
 
 }  // namespace check

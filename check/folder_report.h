@@ -1,0 +1,37 @@
+#pragma once
+
+// What the check tells of a game's folder after its programs: whether
+// Vasperine.asi will be loaded there at all.
+
+#include <string>
+#include <vector>
+
+#include "loaders.h"
+
+namespace check {
+
+struct GameFolder {
+    std::wstring path;  // full, without a trailing backslash
+    std::vector<Loader> loaders;
+};
+
+// The folders of the programs checked, each with its loaders, found once,
+// in the order in which the programs first name them.
+class GameFolders {
+public:
+    // The folder that holds the program at `program_path`, a full path.
+    const GameFolder& folder_of(const std::wstring& program_path);
+    // The folder at `path`, full.
+    const GameFolder& folder(const std::wstring& path);
+
+    const std::vector<GameFolder>& all() const { return folders_; }
+
+private:
+    std::vector<GameFolder> folders_;
+};
+
+// The folder's block: its path, the copies of the plugin, the loaders and
+// the notes that apply.
+std::vector<std::wstring> folder_block(const GameFolder& folder);
+
+}  // namespace check

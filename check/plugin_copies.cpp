@@ -1,0 +1,65 @@
+#include "plugin_copies.h"
+
+#include "folder_listing.h"
+#include "numbers.h"
+#include "printable.h"
+#include "program_file.h"
+#include "version_resource.h"
+
+namespace check {
+namespace {
+
+constexpr const wchar_t* kPluginName = L"Vasperine.asi";
+
+// Where loaders look for .asi files, relative to the game's folder, in the
+// order the copies are listed.
+constexpr const wchar_t* kPluginFolders[] = {L"", L"plugins\\", L"scripts\\"};
+
+
+// The faults of a file that is no 32-bit x86 DLL as the platform maps it;
+// others, such as a file that another program holds, say nothing of it.
+bool is_damage(FileFault fault) {
+    return fault != FileFault::cannot_open && fault != FileFault::path_too_long;
+}
+
+std::wstring version_text(const VersionFacts& facts) {
+    if (!facts.has_file_version) {
+        return L"version unknown";
+    }
+    return L"version " + decimal(facts.file_version[0]) + L'.' + decimal(facts.file_version[1]) + L'.' +
+           decimal(facts.file_version[2]);
+}
+
+}  // namespace
+
+PluginCopies plugin_copies_in(const std::wstring& folder) {
+    PluginCopies copies{{}, 0};
+    for (const wchar_t* subfolder : kPluginFolders) {
+        for (const std::wstring& name : files_in(folder + L"\\" + subfolder, L".asi")) {
+            const bool named = same_name(name, kPluginName);
+            ProgramFile module;
+            const OpenOutcome outcome = module.open(folder + L"\\" + subfolder + name, true);
+            std::wstring state;
+            if (outcome.fault == FileFault::none) {
+                const VersionFacts facts = version_of(module.mapping());
+                if (!named && !same_name(facts.original_filename, kPluginName)) {
+                    continue;
+                }
+                state = version_text(facts);
+            } else if (named) {
+                state = is_damage(outcome.fault) ? L"damaged: not a 32-bit DLL; download it again"
+                                                 : L"version unknown";
+            } else {
+                continue;
+            }
+            copies.lines.push_back(L"  plugin: " + printable(subfolder + name) + L", " + state);
+            ++copies.count;
+        }
+    }
+    if (copies.lines.empty()) {
+        copies.lines.push_back(L"  plugin: none in this folder, plugins\\ or scripts\\");
+    }
+    return copies;
+}
+
+}  // namespace check
