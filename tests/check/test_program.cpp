@@ -19,6 +19,38 @@ T& at(std::vector<std::uint8_t>& file, std::size_t offset) {
     return *reinterpret_cast<T*>(file.data() + offset);
 }
 
+// The import and delay-load directories of `layout`, as the bytes of a
+// section at kImportsAddress: the descriptors, each table ended by an empty
+// one, then the names.
+std::vector<std::uint8_t> import_section(const Layout& layout, IMAGE_DATA_DIRECTORY& imports,
+                                         IMAGE_DATA_DIRECTORY& delay_imports) {
+    const std::uint32_t rva = kImportsAddress - 0x00400000;
+    const std::size_t imports_size = (layout.imports.size() + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
+    const std::size_t delay_size = (layout.delay_imports.size() + 1) * sizeof(IMAGE_DELAYLOAD_DESCRIPTOR);
+    std::vector<std::uint8_t> bytes(imports_size + delay_size, 0);
+    auto add_name = [&bytes, rva](const std::string& name) {
+        const auto at = static_cast<std::uint32_t>(bytes.size());
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+        return rva + at;
+    };
+    for (std::size_t i = 0; i < layout.imports.size(); ++i) {
+        const std::uint32_t name = add_name(layout.imports[i]);
+        at<IMAGE_IMPORT_DESCRIPTOR>(bytes, i * sizeof(IMAGE_IMPORT_DESCRIPTOR)).Name = name;
+    }
+    for (std::size_t i = 0; i < layout.delay_imports.size(); ++i) {
+        const std::uint32_t name = add_name(layout.delay_imports[i]);
+        auto& descriptor =
+            at<IMAGE_DELAYLOAD_DESCRIPTOR>(bytes, imports_size + i * sizeof(IMAGE_DELAYLOAD_DESCRIPTOR));
+        descriptor.Attributes.AllAttributes = 1;
+        descriptor.DllNameRVA = name;
+    }
+    imports = {layout.imports.empty() ? 0 : rva, static_cast<DWORD>(imports_size)};
+    delay_imports = {layout.delay_imports.empty() ? 0 : rva + static_cast<std::uint32_t>(imports_size),
+                     static_cast<DWORD>(delay_size)};
+    return bytes;
+}
+
 }  // namespace
 
 Layout owning_sites(std::uint32_t entry_key, const std::string& site_section) {
@@ -29,7 +61,15 @@ Layout owning_sites(std::uint32_t entry_key, const std::string& site_section) {
     return layout;
 }
 
-std::vector<std::uint8_t> file_bytes(const Layout& layout) {
+std::vector<std::uint8_t> file_bytes(const Layout& given) {
+    Layout layout = given;
+    IMAGE_DATA_DIRECTORY imports{};
+    IMAGE_DATA_DIRECTORY delay_imports{};
+    if (!layout.imports.empty() || !layout.delay_imports.empty()) {
+        const std::vector<std::uint8_t> table = import_section(layout, imports, delay_imports);
+        layout.sections.push_back({".idata", kImportsAddress - 0x00400000, 0x1000, 0x1000});
+        layout.placed.push_back({layout.image_base + (kImportsAddress - 0x00400000), table});
+    }
     const std::size_t optional_size =
         layout.sixty_four_bit ? sizeof(IMAGE_OPTIONAL_HEADER64) : sizeof(IMAGE_OPTIONAL_HEADER32);
     const std::size_t section_table =
@@ -66,6 +106,8 @@ std::vector<std::uint8_t> file_bytes(const Layout& layout) {
     // The fields that the two forms of the optional header share, at the
     // same offsets in both.
     auto fill_common = [&](auto& o) {
+        o.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = imports;
+        o.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT] = delay_imports;
         o.AddressOfEntryPoint = layout.entry_key - 0x00400000;
         o.SectionAlignment = 0x1000;
         o.FileAlignment = kFileAlignment;

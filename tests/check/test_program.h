@@ -35,8 +35,15 @@ struct Layout {
     bool dynamic_base = false;
     bool relocs_stripped = false;
     std::uint16_t machine = 0;  // 0: x86, or x64 for a 64-bit layout
+    // DLLs named in an import directory and a delay-load import directory,
+    // laid out in a section of their own at kImportsAddress.
+    std::vector<std::string> imports;
+    std::vector<std::string> delay_imports;
     bool sixty_four_bit = false;
 };
+
+// Where a layout's import directories go, with the image at 0x00400000.
+inline constexpr std::uint32_t kImportsAddress = 0x00749000;
 
 // A program whose image holds the probe site (in ".text") and the patch
 // site (in the section named `site_section`) at the preferred base.
