@@ -162,6 +162,16 @@ TEST(InHostImage, FollowsThePlatformsMapOfTheMainImage) {
     EXPECT_FALSE(hostmem::in_host_image(host_sites::kPatchSite, 0));
 }
 
+// The rule itself, on an image said to hold every byte: a range that wraps
+// past the top of memory ends below its start, and lies nowhere.
+TEST(LiesInImage, TakesNoRangeThatWrapsOrIsEmpty) {
+    const auto everywhere = [](hostmem::HostAddress) { return true; };
+    EXPECT_TRUE(hostmem::lies_in_image(0xFFFFFFFC, 4, everywhere));
+    EXPECT_FALSE(hostmem::lies_in_image(0xFFFFFFFE, 4, everywhere));
+    EXPECT_FALSE(hostmem::lies_in_image(0xFFFFFFFF, 2, everywhere));
+    EXPECT_FALSE(hostmem::lies_in_image(0x00748745, 0, everywhere));
+}
+
 // A page that is reserved but not committed cannot be opened: the access is
 // skipped (touching it would fault) and no restore follows.
 TEST(FailedOpening, MakesOneCallAndNoAccess) {
