@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dll_search.h"
 #include "output.h"
 #include "own_folder.h"
 #include "report.h"
@@ -46,6 +47,7 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    check::search_dlls_in_system_folder_only();
     const std::vector<Target> files = targets(argc, argv);
     int status = files.empty() ? 1 : 0;
     for (const Target& file : files) {
