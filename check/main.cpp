@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dll_search.h"
 #include "folder_report.h"
 #include "output.h"
 #include "own_folder.h"
@@ -47,6 +48,7 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    check::search_dlls_in_system_folder_only();
     const std::vector<Target> files = targets(argc, argv);
     int status = files.empty() ? 1 : 0;
     // Started without arguments, the check reports on its own folder, the

@@ -1,0 +1,238 @@
+// Words found in a file's bytes as the folder checks look for them: ".asi"
+// in a plugin loader's file, "dinput8.dll" or "dinput8" with its zero
+// terminator in a program's. Every case is fed whole, in every split into
+// two and three pieces and a byte at a time, and must come out the same.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "check/text_search.h"
+
+namespace {
+
+using check::TextSearch;
+using check::TextWord;
+using Bytes = std::vector<std::uint8_t>;
+
+// The words of the folder checks, in this order.
+std::vector<TextWord> folder_words() {
+    return {{".asi", TextWord::Before::anything, TextWord::After::not_alnum},
+            {"dinput8.dll", TextWord::Before::not_name_char, TextWord::After::anything},
+            {"dinput8", TextWord::Before::not_name_char, TextWord::After::terminator}};
+}
+
+struct Found {
+    bool asi;
+    bool dll_name;
+    bool terminated_name;
+
+    bool operator==(const Found& other) const {
+        return asi == other.asi && dll_name == other.dll_name && terminated_name == other.terminated_name;
+    }
+};
+
+void PrintTo(const Found& found, std::ostream* out) {
+    *out << "{.asi " << found.asi << ", dinput8.dll " << found.dll_name << ", dinput8\\0 "
+         << found.terminated_name << "}";
+}
+
+constexpr Found kNone{false, false, false};
+constexpr Found kAsi{true, false, false};
+constexpr Found kDllName{false, true, false};
+constexpr Found kTerminatedName{false, false, true};
+
+// Narrow text, a byte a character; "\0" in it is a zero byte.
+template <std::size_t N>
+Bytes narrow(const char (&text)[N]) {
+    return Bytes(text, text + N - 1);
+}
+
+// Wide text, UTF-16LE.
+template <std::size_t N>
+Bytes wide(const char16_t (&text)[N]) {
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(text[i] & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(text[i] >> 8));
+    }
+    return bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Found found_in(const TextSearch& search) {
+    return {search.found(0), search.found(1), search.found(2)};
+}
+
+// The file fed in pieces that end at each of `splits`, in order.
+Found search_in_pieces(const Bytes& file, const std::vector<std::size_t>& splits) {
+    TextSearch search(folder_words());
+    std::size_t start = 0;
+    for (const std::size_t split : splits) {
+        search.feed(file.data() + start, split - start);
+        start = split;
+    }
+    search.feed(file.data() + start, file.size() - start);
+    return found_in(search);
+}
+
+struct Case {
+    const char* what;
+    Bytes file;
+    Found expected;
+};
+
+std::vector<Case> cases() {
+    return {
+        // Narrow text.
+        {"a loader's pattern", narrow("load *.asi files"), kAsi},
+        {"in upper case", narrow("LOAD *.ASI"), kAsi},
+        {"in mixed case", narrow("x.AsI y"), kAsi},
+        {"after a letter", narrow("plugin.asi"), kAsi},
+        {"followed by a letter", narrow("*.asix"), kNone},
+        {"followed by a digit", narrow("*.asi2"), kNone},
+        {"followed by '_'", narrow("*.asi_"), kAsi},
+        {"followed by a zero", narrow("*.asi\0\0"), kAsi},
+        {"at the very start", narrow(".asi files"), kAsi},
+        {"at the very end", narrow("files: *.asi"), kAsi},
+        {"alone", narrow(".asi"), kAsi},
+        {"cut off by the end", narrow("files: *.as"), kNone},
+        {"a DLL name", narrow("load \\dinput8.dll now"), kDllName},
+        {"a DLL name in upper case", narrow("DINPUT8.DLL"), kDllName},
+        {"a DLL name after a letter", narrow("xdinput8.dll"), kNone},
+        {"a DLL name after a digit", narrow("2dinput8.dll"), kNone},
+        {"a DLL name after '_'", narrow("_dinput8.dll"), kNone},
+        {"a DLL name after a dot", narrow(".dinput8.dll"), kDllName},
+        {"a DLL name followed by a letter", narrow("dinput8.dllx"), kDllName},
+        {"a DLL name cut short", narrow("dinput8.dl"), kNone},
+        {"a terminated name", narrow("\0dinput8\0"), kTerminatedName},
+        {"a terminated name in upper case", narrow("DInput8\0"), kTerminatedName},
+        {"a name at the end with no terminator", narrow("dinput8"), kNone},
+        {"a name followed by a letter, then a zero", narrow("dinput8x\0"), kNone},
+        {"a terminated name after a letter", narrow("xdinput8\0"), kNone},
+        {"a terminated name after '_'", narrow("_dinput8\0"), kNone},
+        {"a DLL name followed by a zero", narrow("dinput8.dll\0"), kDllName},
+        {"all three", narrow("*.asi dinput8.dll\0dinput8\0"), Found{true, true, true}},
+        // Wide text.
+        {"wide", wide(u"load *.asi files"), kAsi},
+        {"wide in upper case", wide(u"*.ASI"), kAsi},
+        {"wide followed by a letter", wide(u"*.asix"), kNone},
+        {"wide followed by a digit", wide(u"*.asi2"), kNone},
+        {"wide followed by a letter beyond ASCII whose low byte is a letter", wide(u"*.asi\u0441"), kAsi},
+        {"wide with a unit beyond ASCII in it", wide(u".a\u0173i"), kNone},
+        {"wide cut off by the end, less its last zero", Bytes{'.', 0, 'a', 0, 's', 0, 'i'}, kNone},
+        {"wide a DLL name", wide(u"C:\\game\\dinput8.dll"), kDllName},
+        {"wide a DLL name after a letter", wide(u"xdinput8.dll"), kNone},
+        {"wide a DLL name after '_'", wide(u"_dinput8.dll"), kNone},
+        {"wide a DLL name after a letter beyond ASCII whose low byte is '_'", wide(u"\u015Fdinput8.dll"),
+         kDllName},
+        {"wide a DLL name at the end, less its last zero", wide(u"dinput8.dl") + Bytes{'l'}, kNone},
+        {"wide a terminated name", wide(u"dinput8\0"), kTerminatedName},
+        {"wide a name followed by a zero byte, not a zero unit", wide(u"dinput8") + Bytes{0, 'A'}, kNone},
+        {"wide a name at the end with one zero byte", wide(u"dinput8") + Bytes{0}, kNone},
+        {"wide a terminated name after a letter", wide(u"xdinput8\0"), kNone},
+        // Wide text at an odd offset, after a byte of something else.
+        {"wide at an odd offset", Bytes{'x'} + wide(u"*.asi"), kAsi},
+        {"wide at an odd offset, followed by a letter", Bytes{0x01} + wide(u".asiz"), kNone},
+        {"wide at an odd offset, after '_'", Bytes{0x01} + wide(u"_dinput8.dll"), kNone},
+        {"wide at an odd offset, after half a unit", Bytes{'_'} + wide(u"dinput8\0"), kTerminatedName},
+        {"wide at the very end of an odd-sized file", Bytes{7, 7, 7} + wide(u".asi"), kAsi},
+        // Neither form: bytes between the characters, or narrow and wide
+        // mixed.
+        {"a byte between the characters", narrow(".a\x01s\x01i"), kNone},
+        {"half narrow, half wide", narrow("dinp") + wide(u"ut8.dll"), kNone},
+    };
+}
+
+TEST(TextSearch, FindsTheWordsOfEachCaseInAnyPieces) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        const std::size_t size = c.file.size();
+        ASSERT_EQ(search_in_pieces(c.file, {}), c.expected);
+        std::vector<std::size_t> every_byte;
+        for (std::size_t first = 0; first <= size; ++first) {
+            every_byte.push_back(first);
+            for (std::size_t second = first; second <= size; ++second) {
+                ASSERT_EQ(search_in_pieces(c.file, {first, second}), c.expected)
+                    << "pieces end at " << first << " and " << second << " of " << size;
+            }
+        }
+        ASSERT_EQ(search_in_pieces(c.file, every_byte), c.expected) << "a byte at a time";
+    }
+}
+
+// Before the file's end, found() answers for the bytes so far as if they
+// were the whole file; all_found() only once no byte to come could undo an
+// answer, so that a reader stopping on it misses nothing.
+TEST(TextSearch, AWordAtTheEndOfAPieceCountsAsFoundOnlyWhenTheFileEndsThere) {
+    TextSearch search({{".asi", TextWord::Before::anything, TextWord::After::not_alnum}});
+    const Bytes piece = narrow("*.asi");
+    search.feed(piece.data(), piece.size());
+    EXPECT_TRUE(search.found(0));
+    EXPECT_FALSE(search.all_found());
+    const Bytes letter = narrow("x");
+    search.feed(letter.data(), letter.size());
+    EXPECT_FALSE(search.found(0));
+    const Bytes confirmed = narrow(" *.asi;");
+    search.feed(confirmed.data(), confirmed.size());
+    EXPECT_TRUE(search.all_found());
+    search.feed(letter.data(), letter.size());
+    EXPECT_TRUE(search.found(0));
+}
+
+// Files of hundreds of MB are read in large pieces: the words at the very
+// start and at the very end, and across the boundary of two large pieces.
+TEST(TextSearch, FindsWordsAtTheEdgesOfAFileInLargePieces) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    Bytes file(4 * kPiece + 3, 'z');
+    const Bytes start = wide(u"*.ASI;");
+    const Bytes across = narrow("\\dinput8.dll");
+    const Bytes end = narrow(" dinput8\0");
+    std::copy(start.begin(), start.end(), file.begin());
+    std::copy(across.begin(), across.end(), file.begin() + 2 * kPiece - 5);
+    std::copy(end.begin(), end.end(), file.end() - static_cast<std::ptrdiff_t>(end.size()));
+
+    TextSearch search(folder_words());
+    for (std::size_t at = 0; at < file.size(); at += kPiece) {
+        search.feed(file.data() + at, std::min(kPiece, file.size() - at));
+    }
+    EXPECT_EQ(found_in(search), (Found{true, true, true}));
+    EXPECT_TRUE(search.all_found());
+}
+
+// More words than the scan's tables have bits, with more first characters
+// than its sixteen-at-a-time filter takes: words past the 32nd share a bit
+// with an earlier one, and each is still told apart.
+TEST(TextSearch, TellsApartManyWords) {
+    std::vector<TextWord> words;
+    for (int i = 0; i < 40; ++i) {
+        words.push_back({std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i),
+                         TextWord::Before::not_name_char, TextWord::After::not_alnum});
+    }
+    TextSearch search(words);
+    const Bytes file = narrow("a bunch of text before m38 and a b1") + wide(u" g7 a0");
+    search.feed(file.data(), file.size());
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (search.found(i)) {
+            found.push_back(i);
+        }
+    }
+    EXPECT_EQ(found, (std::vector<std::size_t>{0, 1, 38}));
+}
+
+TEST(TextSearch, FindsNothingInAnEmptyFile) {
+    TextSearch search(folder_words());
+    search.feed(nullptr, 0);
+    EXPECT_EQ(found_in(search), kNone);
+    EXPECT_FALSE(search.all_found());
+}
+
+}  // namespace
