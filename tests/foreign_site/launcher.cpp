@@ -7,8 +7,8 @@
 // tables and the like. Started suspended, the host has its stacks but not
 // yet the rest; the launcher reserves the block in it, so that the rest
 // goes elsewhere, and the host releases the block when it wants it. The
-// host inherits the launcher's standard handles and its exit code becomes
-// the launcher's.
+// host inherits the launcher's standard handles, so that its success or
+// fault line is the test's, and its exit code becomes the launcher's.
 
 #include <windows.h>
 
@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "foreign_site.h"
+#include "tests/support/test_outcome.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ char* after_first_word(char* line) {
 }  // namespace
 
 int main() {
+    test_outcome::report_faults();
     char* host_command = after_first_word(GetCommandLineA());
     std::uintptr_t block = foreign_site::kBlock;
     std::size_t block_size = foreign_site::kBlockSize;

@@ -5,7 +5,8 @@
 // more copy of the plugin from a thread while other threads keep reading
 // the patch site. Run it in the folder that holds the copies:
 //   loader_host
-// Exits 0 only when every check passes.
+// Writes the success line of test_outcome.h, and exits 0, only when every
+// check passes.
 
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 #include "asi_loader.h"
 #include "samplehost/console.h"
 #include "samplehost/host_sites.h"
+#include "tests/support/test_outcome.h"
 
 namespace {
 
@@ -208,17 +210,10 @@ void check_late_load(const HMODULE (&copies)[2]) {
     check_site(host_sites::kCodeProtection, "its protection is back to PAGE_EXECUTE_READ");
 }
 
-// A crash anywhere in the process ends it at once, so that the test fails
-// rather than waiting on a debugger.
-LONG WINAPI exit_on_crash(EXCEPTION_POINTERS* exception) {
-    console::write("loader_host: unhandled exception, ending the process\n");
-    ExitProcess(exception->ExceptionRecord->ExceptionCode);
-}
-
 }  // namespace
 
 int main() {
-    SetUnhandledExceptionFilter(exit_on_crash);
+    test_outcome::report_faults();
     if (!host_sites::owned_by_image()) {
         console::write("loader_host: FAILED: the fixed sites are not inside the host's site area\n");
         return 2;
@@ -227,7 +222,10 @@ int main() {
     check_loads_before_main(copies);
     check_late_load(copies);
 
-    console::write(g_failed == 0 ? "loader_host: PASSED, every check passed\n"
-                                 : "loader_host: FAILED, see the FAIL lines above\n");
-    return g_failed == 0 ? 0 : 1;
+    if (g_failed != 0) {
+        console::write("loader_host: FAILED, see the FAIL lines above\n");
+        return 1;
+    }
+    test_outcome::report_passed();
+    return 0;
 }

@@ -2,15 +2,12 @@
 
 #include <windows.h>
 
+#include "tests/support/test_outcome.h"
+
 namespace site_runner {
 namespace {
 
 using SiteMain = int (*)(int argc, char** argv);
-
-LONG WINAPI exit_on_crash(EXCEPTION_POINTERS* exception) {
-    fail("unhandled exception, ending the process");
-    ExitProcess(exception->ExceptionRecord->ExceptionCode);
-}
 
 }  // namespace
 
@@ -23,7 +20,7 @@ int fail(const char* message) {
 }
 
 int run(int argc, char** argv) {
-    SetUnhandledExceptionFilter(exit_on_crash);
+    test_outcome::report_faults();
     if (argc < 2) {
         return fail("usage: <host> <program.dll> [arguments...]");
     }

@@ -11,9 +11,10 @@ namespace site_runner {
 // of a host that could not run its DLL.
 int fail(const char* message);
 
-// Makes a crash anywhere in the process end it at once with the exception
-// code, so that a test fails rather than waits on a debugger; then loads
-// the DLL named by argv[1] and returns what its site_main returns.
+// Makes a crash anywhere in the process end it at once with the fault line
+// (test_outcome.h), so that a test fails rather than waits on a debugger;
+// then loads the DLL named by argv[1] and returns what its site_main
+// returns.
 int run(int argc, char** argv);
 
 }  // namespace site_runner

@@ -1,13 +1,8 @@
-// The entry that site_host calls in a test DLL.
+// The entry that site_host calls in a test DLL. The host reports faults.
 
-#include <gtest/gtest.h>
-
-#include "started_threads.h"
+#include "test_run.h"
 
 extern "C" __declspec(dllexport) int site_main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
     // The host ends the process when this returns.
-    started_threads::wait_until_started();
-    return result;
+    return test_run::run_all_tests(argc, argv);
 }

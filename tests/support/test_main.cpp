@@ -1,13 +1,10 @@
 // The entry of a test program that runs on its own, not in a site host.
 
-#include <gtest/gtest.h>
-
-#include "started_threads.h"
+#include "test_outcome.h"
+#include "test_run.h"
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    test_outcome::report_faults();
     // Returning ends the process.
-    started_threads::wait_until_started();
-    return result;
+    return test_run::run_all_tests(argc, argv);
 }
