@@ -211,8 +211,10 @@ TEST(TextSearch, FindsWordsAtTheEdgesOfAFileInLargePieces) {
 // than its sixteen-at-a-time filter takes: words past the 32nd share a bit
 // with an earlier one, and each is still told apart.
 TEST(TextSearch, TellsApartManyWords) {
+    constexpr int kWords = 40;
     std::vector<TextWord> words;
-    for (int i = 0; i < 40; ++i) {
+    words.reserve(kWords);
+    for (int i = 0; i < kWords; ++i) {
         words.push_back({std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i),
                          TextWord::Before::not_name_char, TextWord::After::not_alnum});
     }
