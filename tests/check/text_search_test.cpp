@@ -151,20 +151,38 @@ std::vector<Case> cases() {
     };
 }
 
+// Bytes around a case, so that its words lie away from the file's edges
+// and beyond the last bytes that the search keeps: where they straddle two
+// pieces, only the pieces together show them. A byte that is no ASCII
+// letter, digit, '_' or zero leaves every case's answer as it is.
+const Bytes kPadding(40, 0x01);
+
+std::vector<std::size_t> every_byte_of(const Bytes& file) {
+    std::vector<std::size_t> splits;
+    for (std::size_t at = 1; at < file.size(); ++at) {
+        splits.push_back(at);
+    }
+    return splits;
+}
+
 TEST(TextSearch, FindsTheWordsOfEachCaseInAnyPieces) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        const std::size_t size = c.file.size();
-        ASSERT_EQ(search_in_pieces(c.file, {}), c.expected);
-        std::vector<std::size_t> every_byte;
-        for (std::size_t first = 0; first <= size; ++first) {
-            every_byte.push_back(first);
-            for (std::size_t second = first; second <= size; ++second) {
-                ASSERT_EQ(search_in_pieces(c.file, {first, second}), c.expected)
-                    << "pieces end at " << first << " and " << second << " of " << size;
+        const Bytes padded = kPadding + c.file + kPadding;
+        for (const Bytes* file : {&c.file, &padded}) {
+            SCOPED_TRACE(file == &padded ? "amid other bytes" : "as the whole file");
+            ASSERT_EQ(search_in_pieces(*file, {}), c.expected);
+            ASSERT_EQ(search_in_pieces(*file, every_byte_of(*file)), c.expected) << "a byte at a time";
+            // Two splits, each anywhere in the case's bytes or just beside.
+            const std::size_t from = file == &padded ? kPadding.size() - 2 : 0;
+            const std::size_t to = from + c.file.size() + (file == &padded ? 4 : 0);
+            for (std::size_t first = from; first <= to; ++first) {
+                for (std::size_t second = first; second <= to; ++second) {
+                    ASSERT_EQ(search_in_pieces(*file, {first, second}), c.expected)
+                        << "pieces end at " << first << " and " << second << " of " << file->size();
+                }
             }
         }
-        ASSERT_EQ(search_in_pieces(c.file, every_byte), c.expected) << "a byte at a time";
     }
 }
 
