@@ -62,6 +62,8 @@ TEST(WineOverrides, AnOverridesStringGivesTheFirstModeOfTheDllItNames) {
         {L"dinput=n,b", L"dinput8.dll", kNotNamed},
         {L"dinput8x.dll=n,b", L"dinput8.dll", kNotNamed},
         {L"dinput8.dll.dll=n,b", L"dinput8.dll", kNotNamed},
+        {L"c:\\mods\\dinput8.dll=n,b", L"dinput8.dll", kNotNamed},  // the DLL at that path only
+        {L"dinput8=n,b", L"c:\\game\\dinput8.dll", kNative},
         {L"winmm=n,b", L"dinput8.dll", kNotNamed},
     };
     for (const Case& c : cases) {
