@@ -1,7 +1,8 @@
 // Words found in a file's bytes as the folder checks look for them: ".asi"
 // in a plugin loader's file, "dinput8.dll" or "dinput8" with its zero
-// terminator in a program's. Every case is fed whole, in every split into
-// two and three pieces and a byte at a time, and must come out the same.
+// terminator in a program's. Every case, as a whole file and amid other
+// bytes, is fed whole, a byte at a time and in every split into two and
+// three pieces near its words, and must come out the same.
 
 #include <gtest/gtest.h>
 
