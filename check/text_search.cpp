@@ -1,7 +1,5 @@
 #include "text_search.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -137,9 +135,20 @@ CharFilter char_filter(const std::vector<TextWord>& words, const std::vector<boo
 bool has_sse2() {
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("sse2") != 0;
+        // An int to one compiler, a bool to another.
+        return static_cast<int>(__builtin_cpu_supports("sse2")) != 0;
     }();
     return has;
+}
+
+// Sixteen bytes, as the processor's vector registers hold them.
+using Sixteen = signed char __attribute__((vector_size(16)));
+using SixteenChars = char __attribute__((vector_size(16)));
+
+__attribute__((target("sse2"))) Sixteen sixteen_at(const std::uint8_t* bytes) {
+    Sixteen loaded;
+    std::memcpy(&loaded, bytes, sizeof loaded);
+    return loaded;
 }
 
 // The places of bytes[0, size - 1) whose byte and the next pass `filter`,
@@ -151,34 +160,33 @@ template <typename Place>
 __attribute__((target("sse2"))) std::size_t pass_sixteen_at_a_time(const std::uint8_t* bytes,
                                                                    std::size_t size, const CharFilter& filter,
                                                                    Place place) {
-    const __m128i fold = _mm_set1_epi8(0x20);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i firsts[CharFilter::kMost];
-    __m128i seconds[CharFilter::kMost];
+    const Sixteen none{};
+    const Sixteen fold = none + static_cast<signed char>(0x20);
+    Sixteen firsts[CharFilter::kMost];
+    Sixteen seconds[CharFilter::kMost];
     for (std::size_t i = 0; i < filter.first_count; ++i) {
-        firsts[i] = _mm_set1_epi8(static_cast<char>(filter.first[i]));
+        firsts[i] = none + static_cast<signed char>(filter.first[i]);
     }
     for (std::size_t i = 0; i < filter.second_count; ++i) {
-        seconds[i] = _mm_set1_epi8(static_cast<char>(filter.second[i]));
+        seconds[i] = none + static_cast<signed char>(filter.second[i]);
     }
-    const __m128i any_second = filter.any_second ? _mm_cmpeq_epi8(zero, zero) : zero;
+    const Sixteen any_second = filter.any_second ? ~none : none;
     std::size_t at = 0;
     for (; at + 17 <= size; at += 16) {
-        const __m128i here =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), fold);
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-        const __m128i next_folded = _mm_or_si128(next, fold);
-        __m128i first_passes = zero;
+        const Sixteen here = sixteen_at(bytes + at) | fold;
+        const Sixteen next = sixteen_at(bytes + at + 1);
+        const Sixteen next_folded = next | fold;
+        Sixteen first_passes = none;
         for (std::size_t i = 0; i < filter.first_count; ++i) {
-            first_passes = _mm_or_si128(first_passes, _mm_cmpeq_epi8(here, firsts[i]));
+            first_passes |= here == firsts[i];
         }
-        __m128i second_passes = _mm_or_si128(any_second, _mm_cmpeq_epi8(next, zero));
+        Sixteen second_passes = any_second | (next == none);
         for (std::size_t i = 0; i < filter.second_count; ++i) {
-            second_passes = _mm_or_si128(second_passes, _mm_cmpeq_epi8(next_folded, seconds[i]));
+            second_passes |= next_folded == seconds[i];
         }
-        for (auto places =
-                 static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first_passes, second_passes)));
-             places != 0; places &= places - 1) {
+        const auto passes = (SixteenChars)(first_passes & second_passes);
+        for (auto places = static_cast<unsigned>(__builtin_ia32_pmovmskb128(passes)); places != 0;
+             places &= places - 1) {
             if (place(at + static_cast<std::size_t>(__builtin_ctz(places)))) {
                 return size;
             }

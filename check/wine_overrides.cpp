@@ -44,19 +44,21 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-// The name a setting gives a DLL by: its file name without ".dll".
-std::wstring_view setting_name(std::wstring_view dll_name) {
-    dll_name = trimmed(dll_name);
-    const std::size_t slash = dll_name.find_last_of(L"\\/");
-    if (slash != std::wstring_view::npos) {
-        dll_name.remove_prefix(slash + 1);
-    }
+// The name a setting gives a DLL by: without ".dll", in any case.
+std::wstring_view setting_name(std::wstring_view name) {
+    name = trimmed(name);
     constexpr std::wstring_view kSuffix = L".dll";
-    if (dll_name.size() > kSuffix.size() &&
-        same_name(dll_name.substr(dll_name.size() - kSuffix.size()), kSuffix)) {
-        dll_name.remove_suffix(kSuffix.size());
+    if (name.size() > kSuffix.size() && same_name(name.substr(name.size() - kSuffix.size()), kSuffix)) {
+        name.remove_suffix(kSuffix.size());
     }
-    return dll_name;
+    return name;
+}
+
+// The setting name of the DLL a path names: its file's. A setting that
+// names a path is one for the DLL at that path only.
+std::wstring_view file_setting_name(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return setting_name(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
 }
 
 std::optional<std::wstring> environment_variable(const wchar_t* name) {
@@ -149,7 +151,7 @@ bool running_under_wine() {
 }
 
 std::optional<bool> native_first_in(std::wstring_view overrides, std::wstring_view dll_name) {
-    const std::wstring_view wanted = setting_name(dll_name);
+    const std::wstring_view wanted = file_setting_name(dll_name);
     std::optional<bool> native_first;
     for (const std::wstring_view entry : split(overrides, L';')) {
         const std::size_t equals = entry.find(L'=');
@@ -171,7 +173,7 @@ bool set_native_first(const std::wstring& dll_name) {
             return *native_first;
         }
     }
-    const std::wstring name(setting_name(dll_name));
+    const std::wstring name(file_setting_name(dll_name));
     if (name.empty()) {
         return false;
     }

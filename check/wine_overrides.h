@@ -20,12 +20,13 @@ bool running_under_wine();
 // `*dinput8`, in any case) gives it. The environment wins, as in Wine.
 bool set_native_first(const std::wstring& dll_name);
 
-// What an overrides string of WINEDLLOVERRIDES's form says of one DLL:
-// whether its first load mode is native; nullopt when it does not name it.
-// Entries `names=modes` are separated by `;`, names by `,` (with or without
-// `.dll`, in any case), modes by `,`: `n`, `native`, `b`, `builtin`, or
-// none (disabled). Where two entries name the DLL, the later one counts, as
-// a setting given again replaces the one before.
+// What an overrides string of WINEDLLOVERRIDES's form says of one DLL (its
+// name, or a path to it): whether its first load mode is native; nullopt
+// when it does not name it. Entries `names=modes` are separated by `;`,
+// names by `,` (with or without `.dll`, in any case; a name with a folder
+// is that of the DLL there only), modes by `,`: `n`, `native`, `b`,
+// `builtin`, or none (disabled). Where two entries name the DLL, the later
+// one counts, as a setting given again replaces the one before.
 std::optional<bool> native_first_in(std::wstring_view overrides, std::wstring_view dll_name);
 
 }  // namespace check

@@ -1,7 +1,8 @@
 // Words found in a file's bytes as the folder checks look for them: ".asi"
 // in a plugin loader's file, "dinput8.dll" or "dinput8" with its zero
-// terminator in a program's. Every case is fed whole, in every split into
-// two and three pieces and a byte at a time, and must come out the same.
+// terminator in a program's. Every case, as a whole file and amid other
+// bytes, is fed whole, a byte at a time and in every split into two and
+// three pieces near its words, and must come out the same.
 
 #include <gtest/gtest.h>
 
@@ -151,20 +152,38 @@ std::vector<Case> cases() {
     };
 }
 
+// Bytes around a case, so that its words lie away from the file's edges
+// and beyond the last bytes that the search keeps: where they straddle two
+// pieces, only the pieces together show them. A byte that is no ASCII
+// letter, digit, '_' or zero leaves every case's answer as it is.
+const Bytes kPadding(40, 0x01);
+
+std::vector<std::size_t> every_byte_of(const Bytes& file) {
+    std::vector<std::size_t> splits;
+    for (std::size_t at = 1; at < file.size(); ++at) {
+        splits.push_back(at);
+    }
+    return splits;
+}
+
 TEST(TextSearch, FindsTheWordsOfEachCaseInAnyPieces) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
-        const std::size_t size = c.file.size();
-        ASSERT_EQ(search_in_pieces(c.file, {}), c.expected);
-        std::vector<std::size_t> every_byte;
-        for (std::size_t first = 0; first <= size; ++first) {
-            every_byte.push_back(first);
-            for (std::size_t second = first; second <= size; ++second) {
-                ASSERT_EQ(search_in_pieces(c.file, {first, second}), c.expected)
-                    << "pieces end at " << first << " and " << second << " of " << size;
+        const Bytes padded = kPadding + c.file + kPadding;
+        for (const Bytes* file : {&c.file, &padded}) {
+            SCOPED_TRACE(file == &padded ? "amid other bytes" : "as the whole file");
+            ASSERT_EQ(search_in_pieces(*file, {}), c.expected);
+            ASSERT_EQ(search_in_pieces(*file, every_byte_of(*file)), c.expected) << "a byte at a time";
+            // Two splits, each anywhere in the case's bytes or just beside.
+            const std::size_t from = file == &padded ? kPadding.size() - 2 : 0;
+            const std::size_t to = from + c.file.size() + (file == &padded ? 4 : 0);
+            for (std::size_t first = from; first <= to; ++first) {
+                for (std::size_t second = first; second <= to; ++second) {
+                    ASSERT_EQ(search_in_pieces(*file, {first, second}), c.expected)
+                        << "pieces end at " << first << " and " << second << " of " << file->size();
+                }
             }
         }
-        ASSERT_EQ(search_in_pieces(c.file, every_byte), c.expected) << "a byte at a time";
     }
 }
 
@@ -211,8 +230,10 @@ TEST(TextSearch, FindsWordsAtTheEdgesOfAFileInLargePieces) {
 // than its sixteen-at-a-time filter takes: words past the 32nd share a bit
 // with an earlier one, and each is still told apart.
 TEST(TextSearch, TellsApartManyWords) {
+    constexpr int kWords = 40;
     std::vector<TextWord> words;
-    for (int i = 0; i < 40; ++i) {
+    words.reserve(kWords);
+    for (int i = 0; i < kWords; ++i) {
         words.push_back({std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i),
                          TextWord::Before::not_name_char, TextWord::After::not_alnum});
     }

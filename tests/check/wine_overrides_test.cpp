@@ -62,6 +62,8 @@ TEST(WineOverrides, AnOverridesStringGivesTheFirstModeOfTheDllItNames) {
         {L"dinput=n,b", L"dinput8.dll", kNotNamed},
         {L"dinput8x.dll=n,b", L"dinput8.dll", kNotNamed},
         {L"dinput8.dll.dll=n,b", L"dinput8.dll", kNotNamed},
+        {L"c:\\mods\\dinput8.dll=n,b", L"dinput8.dll", kNotNamed},  // the DLL at that path only
+        {L"dinput8=n,b", L"c:\\game\\dinput8.dll", kNative},
         {L"winmm=n,b", L"dinput8.dll", kNotNamed},
     };
     for (const Case& c : cases) {
@@ -75,13 +77,23 @@ TEST(WineOverrides, TheTestsRunUnderWine) {
     EXPECT_TRUE(check::running_under_wine());
 }
 
+constexpr const wchar_t* kOverridesKey = L"Software\\Wine\\DllOverrides";
+
+void remove_registry_override(const wchar_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kOverridesKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, name);
+        RegCloseKey(key);
+    }
+}
+
 // A value under HKCU\Software\Wine\DllOverrides, removed when the test ends.
 class RegistryOverride {
 public:
     RegistryOverride(const wchar_t* name, const wchar_t* modes) : name_(name) {
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kOverridesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS) {
             return;
         }
         const std::size_t bytes = (std::wstring(modes).size() + 1) * sizeof(wchar_t);
@@ -89,20 +101,13 @@ public:
                                   static_cast<DWORD>(bytes)) == ERROR_SUCCESS;
         RegCloseKey(key);
     }
-    ~RegistryOverride() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueW(key, name_.c_str());
-            RegCloseKey(key);
-        }
-    }
+    ~RegistryOverride() { remove_registry_override(name_.c_str()); }
     RegistryOverride(const RegistryOverride&) = delete;
     RegistryOverride& operator=(const RegistryOverride&) = delete;
 
     bool created() const { return created_; }
 
 private:
-    static constexpr const wchar_t* kKey = L"Software\\Wine\\DllOverrides";
     std::wstring name_;
     bool created_ = false;
 };
@@ -111,10 +116,18 @@ private:
 // prefix sees these settings.
 const std::wstring kMadeUpDll = L"vasperinetestloader.dll";
 
-// Each test sets the environment itself; the tests' own WINEDLLOVERRIDES
-// names other DLLs.
+// Each test sets the environment itself (the tests' own WINEDLLOVERRIDES
+// names other DLLs) and starts without the registry values that the tests
+// write, should a run that ended early have left one.
 class WineOverridesOfThisProcess : public testing::Test {
 protected:
+    void SetUp() override {
+        for (const wchar_t* name :
+             {L"vasperinetestloader", L"*vasperinetestloader", L"vasperinetestloader2"}) {
+            remove_registry_override(name);
+        }
+    }
+
     ScopedEnvironmentVariable overrides_{L"WINEDLLOVERRIDES", L"mscoree,mshtml="};
 };
 
