@@ -15,7 +15,6 @@ constexpr const wchar_t* kPluginName = L"Vasperine.asi";
 // order the copies are listed.
 constexpr const wchar_t* kPluginFolders[] = {L"", L"plugins\\", L"scripts\\"};
 
-
 // The faults of a file that is no 32-bit x86 DLL as the platform maps it;
 // others, such as a file that another program holds, say nothing of it.
 bool is_damage(FileFault fault) {
