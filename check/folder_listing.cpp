@@ -29,6 +29,13 @@ bool has_extension(std::wstring_view name, std::wstring_view extension) {
            same_name(name.substr(name.size() - extension.size()), extension);
 }
 
+std::wstring path_in(const std::wstring& folder, std::wstring_view name) {
+    std::wstring path = folder;
+    path += L'\\';
+    path += name;
+    return path;
+}
+
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;

@@ -19,6 +19,9 @@ bool name_before(std::wstring_view a, std::wstring_view b);
 // tests the long name again.
 bool has_extension(std::wstring_view name, std::wstring_view extension);
 
+// `name`, a file or subfolder name or a relative path, inside `folder`.
+std::wstring path_in(const std::wstring& folder, std::wstring_view name);
+
 // The names of the files (not folders) directly in `folder` that end in
 // `extension`, in name order. `folder` may end in a backslash.
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension);

@@ -64,7 +64,7 @@ std::vector<Loader> loaders_in(const std::wstring& folder) {
     for (const std::wstring& name : files_in(folder, kDllExtension)) {
         ReadOnlyFile file;
         unsigned long error = 0;
-        if (!file.open(folder + L"\\" + name, error) || !looks_for_asi_files(file)) {
+        if (!file.open(path_in(folder, name), error) || !looks_for_asi_files(file)) {
             continue;
         }
         ProgramHeaders headers;

@@ -34,10 +34,11 @@ std::wstring version_text(const VersionFacts& facts) {
 PluginCopies plugin_copies_in(const std::wstring& folder) {
     PluginCopies copies{{}, 0};
     for (const wchar_t* subfolder : kPluginFolders) {
-        for (const std::wstring& name : files_in(folder + L"\\" + subfolder, L".asi")) {
+        for (const std::wstring& name : files_in(path_in(folder, subfolder), L".asi")) {
+            const std::wstring relative = subfolder + name;
             const bool named = same_name(name, kPluginName);
             ProgramFile module;
-            const OpenOutcome outcome = module.open(folder + L"\\" + subfolder + name, true);
+            const OpenOutcome outcome = module.open(path_in(folder, relative), true);
             std::wstring state;
             if (outcome.fault == FileFault::none) {
                 const VersionFacts facts = version_of(module.mapping());
@@ -51,7 +52,7 @@ PluginCopies plugin_copies_in(const std::wstring& folder) {
             } else {
                 continue;
             }
-            copies.lines.push_back(L"  plugin: " + printable(subfolder + name) + L", " + state);
+            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + state);
             ++copies.count;
         }
     }

@@ -114,7 +114,7 @@ protected:
         ASSERT_FALSE(kVersion.empty()) << "VASPERINE_VERSION is not set";
         CreateDirectoryW(game_.file(L"plugins").c_str(), nullptr);
         CreateDirectoryW(game_.file(L"scripts").c_str(), nullptr);
-        game_.write(L"dinput8.dll", dll_holding(narrow("scripts\\*.asi\0")));
+        game_.write(L"dinput8.dll", dll_holding(joined({narrow("scripts\\*.asi"), {0}})));
         game_.write(L"dsound.dll", dll_holding(wide("%s\\*.ASI")));
         game_.write(L"winmm.dll", dll_holding(narrow("*.asi"), true));
         game_.write(L"d3d9.dll", dll_holding(narrow("shader.asix .asi2 .ASIb")));
@@ -223,8 +223,9 @@ TEST(Folder, UnderWineNotesEachLoaderThatIsNotSetNativeFirst) {
         const wchar_t* modes;
     } registry[] = {{L"vasperineproxyb", L"native"}, {L"*VasperineProxyC", L"n,b"}};
     for (const auto& value : registry) {
+        const std::size_t size = (wcslen(value.modes) + 1) * sizeof(wchar_t);
         RegSetValueExW(overrides, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.modes),
-                       static_cast<DWORD>((wcslen(value.modes) + 1) * sizeof(wchar_t)));
+                       static_cast<DWORD>(size));
     }
     wchar_t before[4096] = {};
     const DWORD had = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", before, 4096);

@@ -24,11 +24,11 @@ T& at(std::vector<std::uint8_t>& file, std::size_t offset) {
 // one, then the names.
 std::vector<std::uint8_t> import_section(const Layout& layout, IMAGE_DATA_DIRECTORY& imports,
                                          IMAGE_DATA_DIRECTORY& delay_imports) {
-    const std::uint32_t rva = kImportsAddress - 0x00400000;
+    constexpr std::uint32_t rva = kImportsAddress - 0x00400000;
     const std::size_t imports_size = (layout.imports.size() + 1) * sizeof(IMAGE_IMPORT_DESCRIPTOR);
     const std::size_t delay_size = (layout.delay_imports.size() + 1) * sizeof(IMAGE_DELAYLOAD_DESCRIPTOR);
     std::vector<std::uint8_t> bytes(imports_size + delay_size, 0);
-    auto add_name = [&bytes, rva](const std::string& name) {
+    auto add_name = [&bytes](const std::string& name) {
         const auto at = static_cast<std::uint32_t>(bytes.size());
         bytes.insert(bytes.end(), name.begin(), name.end());
         bytes.push_back(0);
