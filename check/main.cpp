@@ -11,6 +11,7 @@
 
 #include "output.h"
 #include "own_folder.h"
+#include "printable.h"
 #include "report.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
         found.push_back({name, path});
     }
     if (found.empty()) {
-        check::write_line(L"No programs (*.exe) to check in " + folder + L".");
+        check::write_line(L"No programs (*.exe) to check in " + check::printable(folder) + L".");
         check::write_line(
             L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...");
     }
@@ -49,7 +50,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::vector<Target> files = targets(argc, argv);
     int status = files.empty() ? 1 : 0;
     for (const Target& file : files) {
-        check::write_line(file.shown);
+        check::write_line(check::printable(file.shown));
         const check::ProgramReport report = check::check_program(file.path);
         for (const std::wstring& line : report.lines) {
             check::write_line(line);
