@@ -1,5 +1,8 @@
 #include "check_console.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "tests/check/check_process.h"
 
 namespace {
@@ -23,8 +26,8 @@ bool out_of_patience(DWORD began) {
 }  // namespace
 
 ConsoleRun::ConsoleRun(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                       const std::wstring& current_folder, Company company)
-    : company_(company) {
+                       const std::wstring& current_folder, Company company, std::vector<std::wstring> report)
+    : company_(company), report_(std::move(report)) {
     const std::wstring line = command_line(program, arguments);
     const DWORD began = GetTickCount();
     for (;;) {
@@ -38,7 +41,7 @@ ConsoleRun::ConsoleRun(const std::wstring& program, const std::vector<std::wstri
         }
         close_all();
         if (joined == Joined::could_not || out_of_patience(began)) {
-            fault_ = "the test could not reach the program's console before the program wrote to it";
+            fault_ = "the test could not reach the program's console before its report was whole";
             return;
         }
     }
@@ -58,11 +61,11 @@ void ConsoleRun::start(const std::wstring& program, std::wstring line, const std
     }
 }
 
-// The check decides whether it waits at its end, after its report: while
-// its screen is blank, it has not decided yet. So the test joins its console
-// as soon as there is one and, when it is not to stay, leaves before it
-// looks at the screen; a screen still blank then proves that the check
-// decides with the test gone.
+// Joins the program's console as soon as it has one and, unless the test
+// is to stay, leaves it again; then reads the screen. A report not yet
+// whole there means that the program decides with the test gone (or
+// there). So does a report followed by more when the test has left: the
+// program went on alone. Any other screen leaves it open.
 ConsoleRun::Joined ConsoleRun::join() {
     const DWORD began = GetTickCount();
     // The test's own process may be on a console that the platform gave it,
@@ -85,7 +88,18 @@ ConsoleRun::Joined ConsoleRun::join() {
         FreeConsole();
         on_console_ = false;
     }
-    return screen() == std::vector<std::wstring>{L""} ? Joined::in_time : Joined::late;
+    const std::vector<std::wstring> now = screen();
+    if (now.empty()) {
+        return Joined::late;  // its console is gone: the program has ended, and why is not known
+    }
+    const bool report_whole =
+        now.size() > report_.size() && std::equal(report_.begin(), report_.end(), now.begin());
+    if (!report_whole) {
+        return Joined::in_time;
+    }
+    // The cursor rests on an empty line after the report until the program writes on.
+    const bool went_on = now.size() > report_.size() + 1 || !now.back().empty();
+    return company_ == Company::none && went_on ? Joined::in_time : Joined::late;
 }
 
 bool ConsoleRun::shows(std::wstring_view text) {

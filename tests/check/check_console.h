@@ -5,11 +5,12 @@
 // console without a window), and lets a test read that console's screen
 // and press Enter on it, as the player would.
 //
-// To reach the console, the test joins it for a moment. Being there while
-// the program decides whether it is alone would change what it decides, so
-// the test joins before the program has written anything and, unless it
-// stays as a shell would, leaves before the program can write; when it
-// cannot be sure of that, it starts the program again.
+// To reach the console, the test joins it for a moment. The check decides
+// whether it is alone on its console at its end, after its report, and the
+// test being there then would change what it decides; so the test makes
+// sure that it has left before (or, to stay as a shell would, joined
+// before) the check's report is whole, and where it cannot be sure, starts
+// the check again.
 
 #include <windows.h>
 
@@ -25,8 +26,9 @@ enum class Company {
 
 class ConsoleRun {
 public:
+    // `report` is what the program shows before it decides, a line each.
     ConsoleRun(const std::wstring& program, const std::vector<std::wstring>& arguments,
-               const std::wstring& current_folder, Company company);
+               const std::wstring& current_folder, Company company, std::vector<std::wstring> report);
     ~ConsoleRun();
     ConsoleRun(const ConsoleRun&) = delete;
     ConsoleRun& operator=(const ConsoleRun&) = delete;
@@ -57,6 +59,7 @@ private:
     void close_all();
 
     Company company_;
+    std::vector<std::wstring> report_;
     std::string fault_;
     PROCESS_INFORMATION process_{};
     HANDLE screen_ = INVALID_HANDLE_VALUE;

@@ -69,7 +69,7 @@ TEST_F(CheckConsole, OnAConsoleOfItsOwnShowsItsReportThenWaitsForEnter) {
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(start.how);
-        ConsoleRun run(own_check(), start.arguments, game_.path(), Company::none);
+        ConsoleRun run(own_check(), start.arguments, game_.path(), Company::none, start.report);
         ASSERT_EQ(run.fault(), "");
         ASSERT_TRUE(run.shows(kPrompt)) << "it ended without waiting";
         ScreenLines expected = start.report;
@@ -83,12 +83,15 @@ TEST_F(CheckConsole, OnAConsoleOfItsOwnShowsItsReportThenWaitsForEnter) {
 }
 
 TEST_F(CheckConsole, OnAConsoleItSharesEndsWithoutWaiting) {
-    ConsoleRun run(own_check(), {kGameProgram}, game_.path(), Company::the_test);
+    const ScreenLines report = on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report()});
+    ConsoleRun run(own_check(), {kGameProgram}, game_.path(), Company::the_test, report);
     ASSERT_EQ(run.fault(), "");
     EXPECT_FALSE(run.shows(kPrompt)) << "it waited on a console that the test shares";
     ASSERT_TRUE(run.ends());
     // The cursor rests on the line after the report.
-    EXPECT_EQ(run.screen(), on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report(), {""}}));
+    ScreenLines expected = report;
+    expected.emplace_back();
+    EXPECT_EQ(run.screen(), expected);
     EXPECT_EQ(run.exit_code(), 0U);
 }
 
