@@ -13,6 +13,7 @@
 #include "folder_report.h"
 #include "output.h"
 #include "own_folder.h"
+#include "printable.h"
 #include "report.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
         found.push_back({name, path});
     }
     if (found.empty()) {
-        check::write_line(L"No programs (*.exe) to check in " + folder + L".");
+        check::write_line(L"No programs (*.exe) to check in " + check::printable(folder) + L".");
         check::write_line(
             L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...");
     }
@@ -59,7 +60,7 @@ int wmain(int argc, wchar_t** argv) {
         folders.folder(check::own_folder());
     }
     for (const Target& file : files) {
-        check::write_line(file.shown);
+        check::write_line(check::printable(file.shown));
         const check::ProgramReport report = check::check_program(file.path, &folders);
         for (const std::wstring& line : report.lines) {
             check::write_line(line);

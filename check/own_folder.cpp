@@ -7,10 +7,23 @@
 namespace check {
 namespace {
 
-std::wstring own_path() {
-    std::wstring path(MAX_PATH, L'\0');
+std::wstring_view name_part(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+int compare_names(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                TRUE);
+}
+
+}  // namespace
+
+std::wstring own_path(std::size_t first_buffer_length) {
+    std::wstring path(std::max<std::size_t>(first_buffer_length, 1), L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        // A path that fills the buffer may have been cut short.
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -19,36 +32,24 @@ std::wstring own_path() {
     }
 }
 
-std::wstring name_part(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
-// File names compare as Windows compares them: without regard to case.
-int compare_names(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                TRUE);
-}
-
-// A pattern of "*.exe" also matches the short names that Windows gives to
-// longer extensions ("game.exe1" as "GAME~1.EXE"), so the long name is
-// tested again.
-bool is_program_name(const std::wstring& name) {
-    const std::wstring suffix = L".exe";
-    return name.size() > suffix.size() &&
-           compare_names(name.substr(name.size() - suffix.size()), suffix) == CSTR_EQUAL;
-}
-
-}  // namespace
-
 std::wstring own_folder() {
     const std::wstring path = own_path();
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? L"." : path.substr(0, slash);
 }
 
+bool is_program_name(std::wstring_view name) {
+    constexpr std::wstring_view kSuffix = L".exe";
+    return name.size() > kSuffix.size() &&
+           compare_names(name.substr(name.size() - kSuffix.size()), kSuffix) == CSTR_EQUAL;
+}
+
 std::vector<std::wstring> programs_in(const std::wstring& folder) {
-    const std::wstring self = name_part(own_path());
+    const std::wstring path = own_path();
+    return programs_in(folder, name_part(path));
+}
+
+std::vector<std::wstring> programs_in(const std::wstring& folder, std::wstring_view own_name) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
@@ -56,10 +57,10 @@ std::vector<std::wstring> programs_in(const std::wstring& folder) {
         return names;
     }
     do {
-        const std::wstring name = found.cFileName;
+        const std::wstring_view name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && is_program_name(name) &&
-            compare_names(name, self) != CSTR_EQUAL) {
-            names.push_back(name);
+            compare_names(name, own_name) != CSTR_EQUAL) {
+            names.emplace_back(name);
         }
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);

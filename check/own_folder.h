@@ -4,16 +4,35 @@
 // without arguments, as a player does by double-clicking it in the game's
 // folder.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace check {
 
+// The platform's usual limit on a path's length; longer paths exist.
+constexpr std::size_t kUsualPathLength = 260;
+
+// The path of vasperine-check.exe. The platform cuts a path short at the end
+// of the buffer it is given, so the buffer grows, from `first_buffer_length`
+// characters, until the whole path fits.
+std::wstring own_path(std::size_t first_buffer_length = kUsualPathLength);
+
 // The folder that holds vasperine-check.exe, whatever the current one is.
 std::wstring own_folder();
 
-// The names of the *.exe files in `folder`, in name order, without the
+// Whether a name that a search for "*.exe" found is a program's: the
+// search also matches the short names the platform gives to longer
+// extensions ("game.exe_old" as "GAME~1.EXE"), so the long name decides.
+bool is_program_name(std::wstring_view name);
+
+// The names of the programs in `folder`, in name order, without the
 // check's own.
 std::vector<std::wstring> programs_in(const std::wstring& folder);
+
+// The same, leaving out the file named `own_name`. Names are compared, and
+// sorted, as the platform compares file names: without regard to case.
+std::vector<std::wstring> programs_in(const std::wstring& folder, std::wstring_view own_name);
 
 }  // namespace check

@@ -10,14 +10,6 @@ namespace {
 
 constexpr DWORD kPatienceMs = 60000;
 
-std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::wstring& argument : arguments) {
-        line += L" \"" + argument + L"\"";
-    }
-    return line;
-}
-
 std::string drain(HANDLE in) {
     std::string output;
     char buffer[4096];
@@ -30,6 +22,14 @@ std::string drain(HANDLE in) {
 
 }  // namespace
 
+std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::wstring& argument : arguments) {
+        line += L" \"" + argument + L"\"";
+    }
+    return line;
+}
+
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
                      const std::wstring& current_folder, CapturedBy captured_by) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -40,43 +40,57 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
         CreatePipe(&read_end, &write_end, &inherited, 0);
         SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     } else {
-        write_end = CreateFileW(capture_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+        // Read back through this very handle: under Wine the program's
+        // console host inherits the program's handles, and may hold the
+        // file open a little after the program has ended.
+        write_end = CreateFileW(capture_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
                                 CREATE_ALWAYS, 0, nullptr);
+        read_end = write_end;
     }
+    HANDLE nothing_to_read = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                         OPEN_EXISTING, 0, nullptr);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = nothing_to_read;
     startup.hStdOutput = write_end;
     startup.hStdError = write_end;
     PROCESS_INFORMATION process{};
     std::wstring line = command_line(program, arguments);
+    // A new console without a window: the program is alone on it, as
+    // after a double-click, whatever console the tests run on.
+    const BOOL started =
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       current_folder.c_str(), &startup, &process);
+    const DWORD start_error = GetLastError();
+    CloseHandle(nothing_to_read);
+    if (captured_by == CapturedBy::pipe) {
+        CloseHandle(write_end);
+    }
+
     Finished finished{"", 0, false};
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        current_folder.c_str(), &startup, &process);
-    CloseHandle(write_end);
     if (started == 0) {
-        finished.output = "cannot start the program, error " + std::to_string(GetLastError());
-        if (read_end != nullptr) {
-            CloseHandle(read_end);
+        finished.output = "cannot start the program, error " + std::to_string(start_error);
+    } else {
+        if (captured_by == CapturedBy::pipe) {
+            finished.output = drain(read_end);
         }
-        return finished;
+        finished.ended = WaitForSingleObject(process.hProcess, kPatienceMs) == WAIT_OBJECT_0;
+        if (!finished.ended) {
+            TerminateProcess(process.hProcess, 1);
+        }
+        GetExitCodeProcess(process.hProcess, &finished.exit_code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (captured_by == CapturedBy::file) {
+            SetFilePointer(read_end, 0, nullptr, FILE_BEGIN);
+            finished.output = drain(read_end);
+        }
     }
-    if (read_end != nullptr) {
-        finished.output = drain(read_end);
-        CloseHandle(read_end);
-    }
-    finished.ended = WaitForSingleObject(process.hProcess, kPatienceMs) == WAIT_OBJECT_0;
-    if (!finished.ended) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    GetExitCodeProcess(process.hProcess, &finished.exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CloseHandle(read_end);
     if (captured_by == CapturedBy::file) {
-        const std::vector<std::uint8_t> bytes = read_file(capture_file);
-        finished.output.assign(bytes.begin(), bytes.end());
         DeleteFileW(capture_file.c_str());
     }
     return finished;

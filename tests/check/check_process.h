@@ -1,7 +1,10 @@
 #pragma once
 
-// Runs a program of the build as a player's shell would, with its standard
-// output captured: through a pipe, or into a file.
+// Runs a program of the build with its standard output captured, through a
+// pipe or into a file, as a player's script would. The program has a
+// console of its own all the same, as when a shortcut starts it with its
+// output redirected, so that only the redirection keeps the check from
+// waiting for Enter; its input reads nothing.
 
 #include <string>
 #include <vector>
@@ -16,6 +19,9 @@ enum class CapturedBy { pipe, file };
 
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
                      const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe);
+
+// The command line that starts `program` with each argument quoted.
+std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
 // The path named by an environment variable that CTest sets, as the
 // platform spells it.

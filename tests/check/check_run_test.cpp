@@ -1,41 +1,38 @@
 // vasperine-check.exe as players start it: with files named on its command
 // line, and with none from the game's folder, where it checks the programs
 // beside itself. Its output is read as a script reads it, through a pipe
-// or a file, where it comes as UTF-8 and the check never waits.
+// or a file, where it comes as UTF-8 and the check never waits, though it
+// runs on a console of its own.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/check/check_process.h"
+#include "tests/check/sample_programs.h"
 #include "tests/check/scratch_folder.h"
-#include "tests/check/test_program.h"
+#include "tests/check/unix_named_file.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const std::string kUnknownBuild = "  build: unknown, entry key 0x004014B0";
-const std::string kSite = "  patch site: 0x00748745 in the image, section .text, holds 8B 44 24 04";
-const std::string kPatched = "  verdict: patched when Vasperine.asi loads";
+using sample_programs::known_program;
+using sample_programs::known_report;
+using sample_programs::unknown_program;
+using sample_programs::unknown_report;
 
 // Names beyond ASCII, as players' folders and files have them.
 const std::wstring kGameFolder = L"Игры Ελληνικά café";
 const std::wstring kGameProgram = L"Ωmega-игра-é.exe";
 
-Lines known_report() {
-    return {"  build: S 1.1 E, entry key 0x0082533C", kSite, kPatched};
-}
-
-std::vector<std::uint8_t> known_program() {
-    return test_program::file_bytes(test_program::owning_sites(0x0082533C));
-}
-
-std::vector<std::uint8_t> unknown_program() {
-    return test_program::file_bytes(test_program::owning_sites(0x004014B0));
+bool cannot_be_opened(const std::string& line) {
+    return line.rfind("  error: cannot be opened: ", 0) == 0;
 }
 
 Lines concatenated(std::initializer_list<Lines> parts) {
@@ -61,9 +58,8 @@ TEST_F(CheckRun, ReportsEachNamedFileInTheGivenOrderAndFailsWhenOneCannotBeCheck
 
     const Finished all_good = run_program(check_, {kGameProgram, L"game.exe"}, folder.path());
     ASSERT_TRUE(all_good.ended) << "the check waited with its output redirected";
-    EXPECT_EQ(
-        output_lines(all_good.output),
-        concatenated({{utf8(kGameProgram), kUnknownBuild, kSite, kPatched}, {"game.exe"}, known_report()}));
+    EXPECT_EQ(output_lines(all_good.output),
+              concatenated({{utf8(kGameProgram)}, unknown_report(), {"game.exe"}, known_report()}));
     EXPECT_EQ(all_good.exit_code, 0U);
 
     const Finished one_bad =
@@ -106,16 +102,23 @@ TEST_F(CheckRun, ReadsTheFileNamedAndNoOtherOfItsName) {
     }
 }
 
+// Names compare as the platform compares them, without regard to case: the
+// order, and the check's own name, which is the name it was started by
+// and may differ in case from the name in the folder. A search for "*.exe"
+// also finds longer extensions through their short names, where the
+// platform makes them ("setup.exe_old" as "SETUP~1.EXE").
 TEST_F(CheckRun, WithoutArgumentsChecksTheProgramsBesideItselfInNameOrder) {
     const ScratchFolder elsewhere;
     elsewhere.write(L"other.exe", known_program());
     const ScratchFolder game(kGameFolder);
-    ASSERT_TRUE(CopyFileW(check_.c_str(), game.file(L"vasperine-check.exe").c_str(), TRUE));
+    ASSERT_TRUE(CopyFileW(check_.c_str(), game.file(L"Vasperine-Check.exe").c_str(), TRUE));
     game.write(L"b.exe", unknown_program());
     game.write(L"A.exe", known_program());
+    game.write(L"C.exe", unknown_program());
     game.write(kGameProgram, unknown_program());
     game.write(L"readme.txt", {'h', 'i'});
     game.write(L"setup.exe.bak", known_program());
+    game.write(L"setup.exe_old", known_program());
     CreateDirectoryW(game.file(L"redist.exe").c_str(), nullptr);
     const std::vector<std::uint8_t> unchanged = read_file(game.file(L"A.exe"));
 
@@ -126,22 +129,75 @@ TEST_F(CheckRun, WithoutArgumentsChecksTheProgramsBesideItselfInNameOrder) {
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(output_lines(run.output), concatenated({{"A.exe"},
                                                       known_report(),
-                                                      {"b.exe", kUnknownBuild, kSite, kPatched},
-                                                      {utf8(kGameProgram), kUnknownBuild, kSite, kPatched}}));
+                                                      {"b.exe"},
+                                                      unknown_report(),
+                                                      {"C.exe"},
+                                                      unknown_report(),
+                                                      {utf8(kGameProgram)},
+                                                      unknown_report()}));
     EXPECT_EQ(run.exit_code, 0U);
     EXPECT_EQ(read_file(game.file(L"A.exe")), unchanged);
 }
 
 TEST_F(CheckRun, WithNothingToCheckSaysSoAndFails) {
-    const ScratchFolder game(kGameFolder);
+    // A delete character in its folder's name shows as '?'.
+    const ScratchFolder game(kGameFolder + L"\x7F");
     ASSERT_TRUE(CopyFileW(check_.c_str(), game.file(L"vasperine-check.exe").c_str(), TRUE));
 
     const Finished run = run_program(game.file(L"vasperine-check.exe"), {}, game.path());
     ASSERT_TRUE(run.ended);
     const Lines lines = output_lines(run.output);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "No programs (*.exe) to check in " + utf8(game.path()) + ".");
+    std::string shown_folder = utf8(game.path());
+    std::replace(shown_folder.begin(), shown_folder.end(), '\x7F', '?');
+    EXPECT_EQ(lines[0], "No programs (*.exe) to check in " + shown_folder + ".");
     EXPECT_EQ(run.exit_code, 1U);
+}
+
+// A file's name may hold control characters, which the platform's own calls
+// refuse but other systems sharing a disk make: a line end, an escape that
+// a terminal acts on, a delete. Each shows as '?', so that the name stays
+// on one line and forges no line of a report, whether the check finds the
+// file beside itself or is given its name.
+TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
+    struct Hostile {
+        std::wstring name;
+        std::string shown;
+    };
+    const Hostile hostile[] = {
+        {L"x\n  verdict: patched when Vasperine.asi loads\n.exe",
+         "x?  verdict: patched when Vasperine.asi loads?.exe"},
+        {L"y\x1B[2J\x1B[H.exe", "y?[2J?[H.exe"},
+        {L"z\r\x7F\x01\x1F.exe", "z????.exe"},
+    };
+    const ScratchFolder game;
+    ASSERT_TRUE(CopyFileW(check_.c_str(), game.file(L"vasperine-check.exe").c_str(), TRUE));
+    std::vector<std::unique_ptr<UnixNamedFile>> files;
+    for (const Hostile& file : hostile) {
+        files.push_back(std::make_unique<UnixNamedFile>(game.path(), file.name, known_program()));
+        if (!files.back()->written()) {
+            GTEST_SKIP() << "this platform makes no file names with control characters";
+        }
+    }
+
+    const Finished beside = run_program(game.file(L"vasperine-check.exe"), {}, game.path());
+    const Finished named = run_program(game.file(L"vasperine-check.exe"), {hostile[0].name}, game.path());
+    ASSERT_TRUE(beside.ended && named.ended);
+    // The platform's calls refuse to open these names, so each gets an
+    // error line under its name.
+    const Lines beside_lines = output_lines(beside.output);
+    ASSERT_EQ(beside_lines.size(), 2 * std::size(hostile)) << beside.output;
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        EXPECT_EQ(beside_lines[2 * i], hostile[i].shown);
+        EXPECT_TRUE(cannot_be_opened(beside_lines[2 * i + 1])) << beside_lines[2 * i + 1];
+    }
+    EXPECT_EQ(beside.exit_code, 1U);
+
+    const Lines named_lines = output_lines(named.output);
+    ASSERT_EQ(named_lines.size(), 2U) << named.output;
+    EXPECT_EQ(named_lines[0], hostile[0].shown);
+    EXPECT_TRUE(cannot_be_opened(named_lines[1])) << named_lines[1];
+    EXPECT_EQ(named.exit_code, 1U);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+// Runs a program of the build on a console of its own, as Explorer starts a
+// console program that a player double-clicks or drops files onto (here a
+// console without a window), and lets a test read that console's screen
+// and press Enter on it, as the player would.
+//
+// To reach the console, the test joins it for a moment. The check decides
+// whether it is alone on its console at its end, after its report, and the
+// test being there then would change what it decides; so the test makes
+// sure that it has left before (or, to stay as a shell would, joined
+// before) the check's report is whole, and where it cannot be sure, starts
+// the check again.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Who else is on the program's console.
+enum class Company {
+    none,      // the program alone, as after a double-click
+    the_test,  // the test too, as a shell that started the program from its console
+};
+
+class ConsoleRun {
+public:
+    // `report` is what the program shows before it decides, a line each.
+    ConsoleRun(const std::wstring& program, const std::vector<std::wstring>& arguments,
+               const std::wstring& current_folder, Company company, std::vector<std::wstring> report);
+    ~ConsoleRun();
+    ConsoleRun(const ConsoleRun&) = delete;
+    ConsoleRun& operator=(const ConsoleRun&) = delete;
+
+    // Empty when the program started and its console was reached, else why not.
+    const std::string& fault() const { return fault_; }
+
+    // Waits until the screen holds `text` while the program runs: false when
+    // the program ends first.
+    bool shows(std::wstring_view text);
+
+    // The screen's lines up to the cursor's, without their trailing blanks.
+    // Readable while the program runs, and after its end when the test
+    // stays on its console.
+    std::vector<std::wstring> screen() const;
+
+    void press_enter() const;
+
+    // Waits for the program to end: false when it still runs after a minute.
+    bool ends();
+    unsigned long exit_code() const;
+
+private:
+    enum class Joined { in_time, late, ended_first, could_not };
+
+    void start(const std::wstring& program, std::wstring line, const std::wstring& current_folder);
+    Joined join();
+    void close_all();
+
+    Company company_;
+    std::vector<std::wstring> report_;
+    std::string fault_;
+    PROCESS_INFORMATION process_{};
+    HANDLE screen_ = INVALID_HANDLE_VALUE;
+    HANDLE keyboard_ = INVALID_HANDLE_VALUE;
+    bool on_console_ = false;
+};

@@ -1,0 +1,98 @@
+// vasperine-check.exe on a console, as players see it. On a console of its
+// own (double-clicked, or with files dropped onto its icon) it shows its
+// report, asks for Enter and waits, so that its window stays open to be
+// read, and Enter closes it. Started from a shell's console it ends at
+// once. Its text reaches the screen as the characters it is, names beyond
+// ASCII included.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/check/check_console.h"
+#include "tests/check/check_process.h"
+#include "tests/check/sample_programs.h"
+#include "tests/check/scratch_folder.h"
+
+namespace {
+
+using ScreenLines = std::vector<std::wstring>;
+
+const std::wstring kPrompt = L"Press Enter to close.";
+const std::wstring kGameProgram = L"Ωmega-игра-é.exe";
+
+ScreenLines on_screen(std::initializer_list<std::vector<std::string>> parts) {
+    ScreenLines lines;
+    for (const std::vector<std::string>& part : parts) {
+        for (const std::string& line : part) {
+            lines.push_back(from_utf8(line));
+        }
+    }
+    return lines;
+}
+
+class CheckConsole : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(check_.empty()) << "VASPERINE_CHECK is not set";
+        ASSERT_TRUE(CopyFileW(check_.c_str(), own_check().c_str(), TRUE));
+        game_.write(L"A.exe", sample_programs::known_program());
+        game_.write(kGameProgram, sample_programs::unknown_program());
+    }
+
+    std::wstring own_check() const { return game_.file(L"vasperine-check.exe"); }
+
+    const std::wstring check_ = build_file("VASPERINE_CHECK");
+    const ScratchFolder game_;
+};
+
+TEST_F(CheckConsole, OnAConsoleOfItsOwnShowsItsReportThenWaitsForEnter) {
+    struct Start {
+        const char* how;
+        std::vector<std::wstring> arguments;
+        ScreenLines report;
+    };
+    const Start starts[] = {
+        {"a file dropped onto its icon",
+         {kGameProgram},
+         on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report()})},
+        {"double-clicked",
+         {},
+         on_screen({{"A.exe"},
+                    sample_programs::known_report(),
+                    {utf8(kGameProgram)},
+                    sample_programs::unknown_report()})},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.how);
+        ConsoleRun run(own_check(), start.arguments, game_.path(), Company::none, start.report);
+        ASSERT_EQ(run.fault(), "");
+        ASSERT_TRUE(run.shows(kPrompt)) << "it ended without waiting";
+        ScreenLines expected = start.report;
+        expected.push_back(kPrompt);
+        EXPECT_EQ(run.screen(), expected);
+
+        run.press_enter();
+        ASSERT_TRUE(run.ends()) << "Enter did not end its wait";
+        EXPECT_EQ(run.exit_code(), 0U);
+    }
+}
+
+TEST_F(CheckConsole, OnAConsoleItSharesEndsWithoutWaiting) {
+    const ScreenLines report = on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report()});
+    ConsoleRun run(own_check(), {kGameProgram}, game_.path(), Company::the_test, report);
+    ASSERT_EQ(run.fault(), "");
+    EXPECT_FALSE(run.shows(kPrompt)) << "it waited on a console that the test shares";
+    ASSERT_TRUE(run.ends());
+    // The cursor rests on the line after the report.
+    ScreenLines expected = report;
+    expected.emplace_back();
+    EXPECT_EQ(run.screen(), expected);
+    EXPECT_EQ(run.exit_code(), 0U);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "unix_named_file.h"
+
+#include <windows.h>
+
+#include "tests/check/scratch_folder.h"
+
+namespace {
+
+// Wine's own export that gives the Unix path of a platform path.
+using UnixPathOf = char*(CDECL*)(const wchar_t* path);
+
+// The path through which Wine reaches a file by its Unix name, or nothing
+// where the platform has no Unix paths.
+std::wstring unix_path(const std::wstring& folder, const std::wstring& name) {
+    FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (found == nullptr) {
+        return L"";
+    }
+    char* unix_folder = reinterpret_cast<UnixPathOf>(reinterpret_cast<void (*)()>(found))(folder.c_str());
+    if (unix_folder == nullptr) {
+        return L"";
+    }
+    std::wstring path = L"\\\\?\\unix" + from_utf8(unix_folder);
+    HeapFree(GetProcessHeap(), 0, unix_folder);
+    for (wchar_t& c : path) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return path + L"\\" + name;
+}
+
+}  // namespace
+
+UnixNamedFile::UnixNamedFile(const std::wstring& folder, const std::wstring& name,
+                             const std::vector<std::uint8_t>& bytes)
+    : path_(unix_path(folder, name)) {
+    if (path_.empty()) {
+        return;
+    }
+    HANDLE out =
+        CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    written_ = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+               written == bytes.size();
+    CloseHandle(out);
+}
+
+UnixNamedFile::~UnixNamedFile() {
+    if (!path_.empty()) {
+        DeleteFileW(path_.c_str());
+    }
+}
