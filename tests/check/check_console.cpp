@@ -183,4 +183,7 @@ void ConsoleRun::close_all() {
         FreeConsole();
         on_console_ = false;
     }
+    SetStdHandle(STD_INPUT_HANDLE, own_input_);
+    SetStdHandle(STD_OUTPUT_HANDLE, own_output_);
+    SetStdHandle(STD_ERROR_HANDLE, own_error_);
 }

@@ -65,4 +65,10 @@ private:
     HANDLE screen_ = INVALID_HANDLE_VALUE;
     HANDLE keyboard_ = INVALID_HANDLE_VALUE;
     bool on_console_ = false;
+    // The test's own standard handles, which attaching to a console replaces
+    // with the console's: put back when the test leaves it, so that what the
+    // test writes afterwards still reaches its own output.
+    HANDLE own_input_ = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE own_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE own_error_ = GetStdHandle(STD_ERROR_HANDLE);
 };

@@ -45,6 +45,9 @@ protected:
     }
 
     std::wstring own_check() const { return game_.file(L"vasperine-check.exe"); }
+    std::vector<std::string> folder_block() const {
+        return sample_programs::empty_folder_block(utf8(game_.path()));
+    }
 
     const std::wstring check_ = build_file("VASPERINE_CHECK");
     const ScratchFolder game_;
@@ -59,13 +62,14 @@ TEST_F(CheckConsole, OnAConsoleOfItsOwnShowsItsReportThenWaitsForEnter) {
     const Start starts[] = {
         {"a file dropped onto its icon",
          {kGameProgram},
-         on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report()})},
+         on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report(), folder_block()})},
         {"double-clicked",
          {},
          on_screen({{"A.exe"},
                     sample_programs::known_report(),
                     {utf8(kGameProgram)},
-                    sample_programs::unknown_report()})},
+                    sample_programs::unknown_report(),
+                    folder_block()})},
     };
     for (const Start& start : starts) {
         SCOPED_TRACE(start.how);
@@ -83,7 +87,8 @@ TEST_F(CheckConsole, OnAConsoleOfItsOwnShowsItsReportThenWaitsForEnter) {
 }
 
 TEST_F(CheckConsole, OnAConsoleItSharesEndsWithoutWaiting) {
-    const ScreenLines report = on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report()});
+    const ScreenLines report =
+        on_screen({{utf8(kGameProgram)}, sample_programs::unknown_report(), folder_block()});
     ConsoleRun run(own_check(), {kGameProgram}, game_.path(), Company::the_test, report);
     ASSERT_EQ(run.fault(), "");
     EXPECT_FALSE(run.shows(kPrompt)) << "it waited on a console that the test shares";

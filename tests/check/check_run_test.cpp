@@ -22,6 +22,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using sample_programs::empty_folder_block;
 using sample_programs::known_program;
 using sample_programs::known_report;
 using sample_programs::unknown_program;
@@ -58,8 +59,11 @@ TEST_F(CheckRun, ReportsEachNamedFileInTheGivenOrderAndFailsWhenOneCannotBeCheck
 
     const Finished all_good = run_program(check_, {kGameProgram, L"game.exe"}, folder.path());
     ASSERT_TRUE(all_good.ended) << "the check waited with its output redirected";
-    EXPECT_EQ(output_lines(all_good.output),
-              concatenated({{utf8(kGameProgram)}, unknown_report(), {"game.exe"}, known_report()}));
+    EXPECT_EQ(output_lines(all_good.output), concatenated({{utf8(kGameProgram)},
+                                                           unknown_report(),
+                                                           {"game.exe"},
+                                                           known_report(),
+                                                           empty_folder_block(utf8(folder.path()))}));
     EXPECT_EQ(all_good.exit_code, 0U);
 
     const Finished one_bad =
@@ -69,7 +73,8 @@ TEST_F(CheckRun, ReportsEachNamedFileInTheGivenOrderAndFailsWhenOneCannotBeCheck
               concatenated({{"notes.txt", "  error: not a Windows program"},
                             {"missing.exe", "  error: cannot be opened: File not found."},
                             {utf8(folder.file(L"game.exe"))},
-                            known_report()}));
+                            known_report(),
+                            empty_folder_block(utf8(folder.path()))}));
     EXPECT_EQ(one_bad.exit_code, 1U);
 }
 
@@ -89,17 +94,15 @@ TEST_F(CheckRun, ReadsTheFileNamedAndNoOtherOfItsName) {
     const Finished run =
         run_program(beside_check.file(L"vasperine-check.exe"), {L"game.exe", L"notepad.exe"}, current.path());
     ASSERT_TRUE(run.ended);
+    const Lines game = concatenated({{"game.exe"}, known_report(), {"notepad.exe"}});
+    const Lines block = empty_folder_block(utf8(current.path()));
+    const Lines as_named = concatenated({game, known_report(), block});
+    const Lines own_program = concatenated(
+        {game,
+         {"  error: this system maps a program of its own by that name instead; check a renamed copy"},
+         block});
     const Lines lines = output_lines(run.output);
-    ASSERT_GE(lines.size(), 5U) << run.output;
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), concatenated({{"game.exe"}, known_report()}));
-    EXPECT_EQ(lines[4], "notepad.exe");
-    const Lines notepad(lines.begin() + 5, lines.end());
-    if (notepad != known_report()) {
-        EXPECT_EQ(
-            notepad,
-            Lines{
-                "  error: this system maps a program of its own by that name instead; check a renamed copy"});
-    }
+    EXPECT_TRUE(lines == as_named || lines == own_program) << run.output;
 }
 
 // Names compare as the platform compares them, without regard to case: the
@@ -134,7 +137,8 @@ TEST_F(CheckRun, WithoutArgumentsChecksTheProgramsBesideItselfInNameOrder) {
                                                       {"C.exe"},
                                                       unknown_report(),
                                                       {utf8(kGameProgram)},
-                                                      unknown_report()}));
+                                                      unknown_report(),
+                                                      empty_folder_block(utf8(game.path()), true)}));
     EXPECT_EQ(run.exit_code, 0U);
     EXPECT_EQ(read_file(game.file(L"A.exe")), unchanged);
 }
@@ -186,7 +190,7 @@ TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
     // The platform's calls refuse to open these names, so each gets an
     // error line under its name.
     const Lines beside_lines = output_lines(beside.output);
-    ASSERT_EQ(beside_lines.size(), 2 * std::size(hostile)) << beside.output;
+    ASSERT_EQ(beside_lines.size(), 2 * std::size(hostile) + empty_folder_block("").size()) << beside.output;
     for (std::size_t i = 0; i < std::size(hostile); ++i) {
         EXPECT_EQ(beside_lines[2 * i], hostile[i].shown);
         EXPECT_TRUE(cannot_be_opened(beside_lines[2 * i + 1])) << beside_lines[2 * i + 1];
