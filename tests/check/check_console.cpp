@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "tests/check/check_process.h"
-
 namespace {
 
 constexpr DWORD kPatienceMs = 60000;
@@ -54,11 +52,13 @@ ConsoleRun::~ConsoleRun() {
 void ConsoleRun::start(const std::wstring& program, std::wstring line, const std::wstring& current_folder) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    descendants_ = std::make_unique<HeldByDescendants>();
     // A new console without a window, which is the program's own.
-    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        current_folder.c_str(), &startup, &process_) == 0) {
         fault_ = "cannot start the program, error " + std::to_string(GetLastError());
     }
+    descendants_->let_go();
 }
 
 // Joins the program's console as soon as it has one and, unless the test
@@ -182,6 +182,11 @@ void ConsoleRun::close_all() {
     if (on_console_) {
         FreeConsole();
         on_console_ = false;
+    }
+    // Its console host goes once the test has left the console too.
+    if (descendants_ != nullptr) {
+        descendants_->wait_until_gone();
+        descendants_.reset();
     }
     SetStdHandle(STD_INPUT_HANDLE, own_input_);
     SetStdHandle(STD_OUTPUT_HANDLE, own_output_);

@@ -14,9 +14,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/check/check_process.h"
 
 // Who else is on the program's console.
 enum class Company {
@@ -62,6 +65,7 @@ private:
     std::vector<std::wstring> report_;
     std::string fault_;
     PROCESS_INFORMATION process_{};
+    std::unique_ptr<HeldByDescendants> descendants_;
     HANDLE screen_ = INVALID_HANDLE_VALUE;
     HANDLE keyboard_ = INVALID_HANDLE_VALUE;
     bool on_console_ = false;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr DWORD kPatienceMs = 60000;
+constexpr DWORD kPollMs = 5;
 
 std::string drain(HANDLE in) {
     std::string output;
@@ -21,6 +22,34 @@ std::string drain(HANDLE in) {
 }
 
 }  // namespace
+
+HeldByDescendants::HeldByDescendants() {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    CreatePipe(&watched_, &held_, &inherited, 0);
+    SetHandleInformation(watched_, HANDLE_FLAG_INHERIT, 0);
+}
+
+HeldByDescendants::~HeldByDescendants() {
+    let_go();
+    CloseHandle(watched_);
+}
+
+void HeldByDescendants::let_go() {
+    if (held_ != nullptr) {
+        CloseHandle(held_);
+        held_ = nullptr;
+    }
+}
+
+void HeldByDescendants::wait_until_gone() const {
+    const DWORD began = GetTickCount();
+    // Nothing is written to the pipe: it stays readable until its last
+    // write end closes.
+    while (PeekNamedPipe(watched_, nullptr, 0, nullptr, nullptr, nullptr) != 0 &&
+           GetTickCount() - began < kPatienceMs) {
+        Sleep(kPollMs);
+    }
+}
 
 std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
     std::wstring line = L"\"" + program + L"\"";
@@ -40,16 +69,12 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
         CreatePipe(&read_end, &write_end, &inherited, 0);
         SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     } else {
-        // Read back through this very handle: under Wine the program's
-        // console host inherits the program's handles, and may hold the
-        // file open a little after the program has ended.
-        write_end = CreateFileW(capture_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+        write_end = CreateFileW(capture_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                 CREATE_ALWAYS, 0, nullptr);
-        read_end = write_end;
     }
     HANDLE nothing_to_read = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                          OPEN_EXISTING, 0, nullptr);
+    HeldByDescendants descendants;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -65,16 +90,15 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
         CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        current_folder.c_str(), &startup, &process);
     const DWORD start_error = GetLastError();
+    CloseHandle(write_end);
     CloseHandle(nothing_to_read);
-    if (captured_by == CapturedBy::pipe) {
-        CloseHandle(write_end);
-    }
+    descendants.let_go();
 
     Finished finished{"", 0, false};
     if (started == 0) {
         finished.output = "cannot start the program, error " + std::to_string(start_error);
     } else {
-        if (captured_by == CapturedBy::pipe) {
+        if (read_end != nullptr) {
             finished.output = drain(read_end);
         }
         finished.ended = WaitForSingleObject(process.hProcess, kPatienceMs) == WAIT_OBJECT_0;
@@ -84,13 +108,14 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
         GetExitCodeProcess(process.hProcess, &finished.exit_code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        if (captured_by == CapturedBy::file) {
-            SetFilePointer(read_end, 0, nullptr, FILE_BEGIN);
-            finished.output = drain(read_end);
-        }
+        descendants.wait_until_gone();
     }
-    CloseHandle(read_end);
+    if (read_end != nullptr) {
+        CloseHandle(read_end);
+    }
     if (captured_by == CapturedBy::file) {
+        const std::vector<std::uint8_t> bytes = read_file(capture_file);
+        finished.output.assign(bytes.begin(), bytes.end());
         DeleteFileW(capture_file.c_str());
     }
     return finished;

@@ -20,6 +20,29 @@ enum class CapturedBy { pipe, file };
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
                      const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe);
 
+// A pipe whose write end a started program inherits, and with it every
+// process that inherits the program's handles: under Wine its console host,
+// which outlives it a little, holding its current folder and its output
+// open. The read end tells when all of them have gone.
+class HeldByDescendants {
+public:
+    HeldByDescendants();
+    ~HeldByDescendants();
+    HeldByDescendants(const HeldByDescendants&) = delete;
+    HeldByDescendants& operator=(const HeldByDescendants&) = delete;
+
+    // Inherited by a program started with inherited handles from now on.
+    void* inherited_end() const { return held_; }
+    // Gives up the test's own hold, once the program holds its own.
+    void let_go();
+    // Waits, up to a minute, until no process holds the pipe.
+    void wait_until_gone() const;
+
+private:
+    void* held_ = nullptr;
+    void* watched_ = nullptr;
+};
+
 // The command line that starts `program` with each argument quoted.
 std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
