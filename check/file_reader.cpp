@@ -1,7 +1,5 @@
 #include "file_reader.h"
 
-#include <memory>
-
 namespace check {
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -34,11 +32,13 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t s
     return got;
 }
 
-// One buffer for every file the check reads, so that reading a folder of
-// large files costs the same memory as reading one small file.
-std::uint8_t* ReadOnlyFile::piece_buffer() const {
-    static const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPieceSize]);
-    return buffer.get();
+bool ReadOnlyFile::rewind() const {
+    return SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+}
+
+std::size_t ReadOnlyFile::read_next(void* out, std::size_t size) const {
+    DWORD got = 0;
+    return ReadFile(handle_, out, static_cast<DWORD>(size), &got, nullptr) != 0 ? got : 0;
 }
 
 std::wstring long_path_form(const std::wstring& full_path) {

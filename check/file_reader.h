@@ -31,29 +31,31 @@ public:
     std::size_t read_at(std::uint64_t offset, void* out, std::size_t size) const;
 
     // Gives the whole file to `take(bytes, size)` in order, one piece at a
-    // time through one buffer of kPieceSize bytes, until the file ends or
+    // time through `buffer`, of kPieceSize bytes, until the file ends or
     // `take` returns false.
     template <typename Take>
-    void read_pieces(Take&& take) const;
+    void read_pieces(std::uint8_t* buffer, Take&& take) const;
 
     static constexpr std::size_t kPieceSize = 1 << 20;
 
 private:
-    std::uint8_t* piece_buffer() const;
+    // The file read from its start on, as the platform reads it fastest.
+    bool rewind() const;
+    std::size_t read_next(void* out, std::size_t size) const;
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     std::uint64_t size_ = 0;
 };
 
 template <typename Take>
-void ReadOnlyFile::read_pieces(Take&& take) const {
-    std::uint8_t* buffer = piece_buffer();
-    for (std::uint64_t offset = 0; offset < size_;) {
-        const std::size_t got = read_at(offset, buffer, kPieceSize);
-        if (got == 0 || !take(static_cast<const std::uint8_t*>(buffer), got)) {
+void ReadOnlyFile::read_pieces(std::uint8_t* buffer, Take&& take) const {
+    if (!rewind()) {
+        return;
+    }
+    for (std::size_t got; (got = read_next(buffer, kPieceSize)) != 0;) {
+        if (!take(static_cast<const std::uint8_t*>(buffer), got)) {
             return;
         }
-        offset += got;
     }
 }
 

@@ -1,12 +1,15 @@
 #include "loaders.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string_view>
 
 #include "folder_listing.h"
 #include "imports.h"
 #include "printable.h"
 #include "text_search.h"
+#include "two_threads.h"
 
 namespace check {
 namespace {
@@ -14,17 +17,29 @@ namespace {
 constexpr std::wstring_view kDllExtension = L".dll";
 
 // Reads the whole file through `search`, stopping once it has found all.
-void search_file(const ReadOnlyFile& file, TextSearch& search) {
-    file.read_pieces([&search](const std::uint8_t* bytes, std::size_t size) {
+void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buffer) {
+    file.read_pieces(buffer, [&search](const std::uint8_t* bytes, std::size_t size) {
         search.feed(bytes, size);
         return !search.all_found();
     });
 }
 
-bool looks_for_asi_files(const ReadOnlyFile& file) {
+bool looks_for_asi_files(const ReadOnlyFile& file, std::uint8_t* buffer) {
     TextSearch search({{".asi", TextWord::Before::anything, TextWord::After::not_alnum}});
-    search_file(file, search);
+    search_file(file, search, buffer);
     return search.found(0);
+}
+
+enum class Kind : std::uint8_t { not_a_loader, loader, sixty_four_bit_loader };
+
+Kind kind_of(const std::wstring& path, std::uint8_t* buffer) {
+    ReadOnlyFile file;
+    unsigned long error = 0;
+    if (!file.open(path, error) || !looks_for_asi_files(file, buffer)) {
+        return Kind::not_a_loader;
+    }
+    ProgramHeaders headers;
+    return headers.read(file, true) == FileFault::sixty_four_bit ? Kind::sixty_four_bit_loader : Kind::loader;
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
@@ -60,15 +75,24 @@ constexpr const wchar_t* kReachTexts[] = {
 }  // namespace
 
 std::vector<Loader> loaders_in(const std::wstring& folder) {
-    std::vector<Loader> loaders;
-    for (const std::wstring& name : files_in(folder, kDllExtension)) {
-        ReadOnlyFile file;
-        unsigned long error = 0;
-        if (!file.open(path_in(folder, name), error) || !looks_for_asi_files(file)) {
-            continue;
+    const std::vector<std::wstring> names = files_in(folder, kDllExtension);
+    std::vector<Kind> kinds(names.size(), Kind::not_a_loader);
+    // Searching a piece costs about what reading it does, so two threads
+    // take the files in turn: one searches while the other reads. More
+    // would not read faster, and would make a disk seek between files.
+    std::atomic<std::size_t> next{0};
+    auto take_files = [&] {
+        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
+        for (std::size_t i; (i = next++) < names.size();) {
+            kinds[i] = kind_of(path_in(folder, names[i]), buffer.data());
         }
-        ProgramHeaders headers;
-        loaders.push_back({name, headers.read(file, true) == FileFault::sixty_four_bit});
+    };
+    run_on_two_threads(take_files);
+    std::vector<Loader> loaders;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (kinds[i] != Kind::not_a_loader) {
+            loaders.push_back({names[i], kinds[i] == Kind::sixty_four_bit_loader});
+        }
     }
     return loaders;
 }
@@ -97,7 +121,8 @@ std::vector<std::wstring> program_loader_lines(const ReadOnlyFile& file, const P
     }
     if (!words.empty()) {
         TextSearch search(words);
-        search_file(file, search);
+        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
+        search_file(file, search, buffer.data());
         for (std::size_t w = 0; w < words.size(); ++w) {
             if (search.found(w)) {
                 reach[word_loader[w]] = Reach::names;

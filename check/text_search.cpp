@@ -151,45 +151,92 @@ __attribute__((target("sse2"))) Sixteen sixteen_at(const std::uint8_t* bytes) {
     return loaded;
 }
 
-// The places of bytes[0, size - 1) whose byte and the next pass `filter`,
-// sixteen at a time, each handed to `place` until it returns true (every
-// word found). Gives where a byte-wise scan is to go on from, or size when
-// `place` ended the scan. Only for processors with SSE2, which nearly all
-// that run Windows 7 have; the scan goes byte-wise on the others.
+// The places among sixteen bytes whose byte and the next pass a filter, a
+// bit each. `kFirsts` and `kSeconds`, when not 0, are the filter's counts
+// known at compile time, which lets the compiler keep the test in
+// registers: the search for one word, as for a loader's ".asi", runs at
+// about twice the speed of a test over counts known only at run time.
+template <std::size_t kFirsts, std::size_t kSeconds>
+class SixteenFilter {
+public:
+    __attribute__((target("sse2"))) explicit SixteenFilter(const CharFilter& filter)
+        : first_count_(kFirsts != 0 ? kFirsts : filter.first_count),
+          second_count_(kSeconds != 0 ? kSeconds : filter.second_count),
+          any_second_(filter.any_second ? ~Sixteen{} : Sixteen{}) {
+        for (std::size_t i = 0; i < first_count_; ++i) {
+            firsts_[i] = Sixteen{} + static_cast<signed char>(filter.first[i]);
+        }
+        for (std::size_t i = 0; i < second_count_; ++i) {
+            seconds_[i] = Sixteen{} + static_cast<signed char>(filter.second[i]);
+        }
+    }
+
+    // The places among bytes[0, 16), which bytes[16] follows.
+    __attribute__((target("sse2"))) unsigned passing(const std::uint8_t* bytes) const {
+        const Sixteen fold = Sixteen{} + static_cast<signed char>(0x20);
+        const Sixteen here = sixteen_at(bytes) | fold;
+        const Sixteen next = sixteen_at(bytes + 1);
+        const Sixteen next_folded = next | fold;
+        Sixteen first_passes{};
+        for (std::size_t i = 0; i < first_count_; ++i) {
+            first_passes |= here == firsts_[i];
+        }
+        Sixteen second_passes = any_second_ | (next == Sixteen{});
+        for (std::size_t i = 0; i < second_count_; ++i) {
+            second_passes |= next_folded == seconds_[i];
+        }
+        return static_cast<unsigned>(
+            __builtin_ia32_pmovmskb128((SixteenChars)(first_passes & second_passes)));
+    }
+
+private:
+    std::size_t first_count_;
+    std::size_t second_count_;
+    Sixteen any_second_;
+    Sixteen firsts_[CharFilter::kMost];
+    Sixteen seconds_[CharFilter::kMost];
+};
+
+// Hands each place of `places`, the bits of the sixteen bytes from `at`, to
+// `place`; true once it has ended the scan.
 template <typename Place>
+bool hand_on(std::size_t at, unsigned places, Place& place) {
+    for (; places != 0; places &= places - 1) {
+        if (place(at + static_cast<std::size_t>(__builtin_ctz(places)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The places of bytes[0, size - 1) whose byte and the next pass `filter`,
+// each handed to `place` until it returns true (every word found). Gives
+// where a byte-wise scan is to go on from, or size when `place` ended the
+// scan. Only for processors with SSE2, which nearly all that run Windows 7
+// have; the scan goes byte-wise on the others.
+template <std::size_t kFirsts, std::size_t kSeconds, typename Place>
 __attribute__((target("sse2"))) std::size_t pass_sixteen_at_a_time(const std::uint8_t* bytes,
                                                                    std::size_t size, const CharFilter& filter,
                                                                    Place place) {
-    const Sixteen none{};
-    const Sixteen fold = none + static_cast<signed char>(0x20);
-    Sixteen firsts[CharFilter::kMost];
-    Sixteen seconds[CharFilter::kMost];
-    for (std::size_t i = 0; i < filter.first_count; ++i) {
-        firsts[i] = none + static_cast<signed char>(filter.first[i]);
-    }
-    for (std::size_t i = 0; i < filter.second_count; ++i) {
-        seconds[i] = none + static_cast<signed char>(filter.second[i]);
-    }
-    const Sixteen any_second = filter.any_second ? ~none : none;
+    const SixteenFilter<kFirsts, kSeconds> sixteen(filter);
     std::size_t at = 0;
-    for (; at + 17 <= size; at += 16) {
-        const Sixteen here = sixteen_at(bytes + at) | fold;
-        const Sixteen next = sixteen_at(bytes + at + 1);
-        const Sixteen next_folded = next | fold;
-        Sixteen first_passes = none;
-        for (std::size_t i = 0; i < filter.first_count; ++i) {
-            first_passes |= here == firsts[i];
+    // Sixty-four bytes at a time, with one test of whether any passes: a
+    // place that passes is rare, so the test is nearly always false.
+    for (; at + 65 <= size; at += 64) {
+        const unsigned places[4] = {sixteen.passing(bytes + at), sixteen.passing(bytes + at + 16),
+                                    sixteen.passing(bytes + at + 32), sixteen.passing(bytes + at + 48)};
+        if ((places[0] | places[1] | places[2] | places[3]) == 0) {
+            continue;
         }
-        Sixteen second_passes = any_second | (next == none);
-        for (std::size_t i = 0; i < filter.second_count; ++i) {
-            second_passes |= next_folded == seconds[i];
-        }
-        const auto passes = (SixteenChars)(first_passes & second_passes);
-        for (auto places = static_cast<unsigned>(__builtin_ia32_pmovmskb128(passes)); places != 0;
-             places &= places - 1) {
-            if (place(at + static_cast<std::size_t>(__builtin_ctz(places)))) {
+        for (std::size_t part = 0; part < 4; ++part) {
+            if (hand_on(at + 16 * part, places[part], place)) {
                 return size;
             }
+        }
+    }
+    for (; at + 17 <= size; at += 16) {
+        if (hand_on(at, sixteen.passing(bytes + at), place)) {
+            return size;
         }
     }
     return at;
@@ -259,7 +306,9 @@ void TextSearch::scan(const std::uint8_t* bytes, std::size_t size, bool starts_f
     std::size_t at = 0;
     const CharFilter filter = char_filter(words_, found_);
     if (filter.usable && has_sse2()) {
-        at = pass_sixteen_at_a_time(bytes, size, filter, place);
+        at = filter.first_count == 1 && filter.second_count == 1
+                 ? pass_sixteen_at_a_time<1, 1>(bytes, size, filter, place)
+                 : pass_sixteen_at_a_time<0, 0>(bytes, size, filter, place);
     }
     for (; at + 1 < size; ++at) {
         if (place(at)) {

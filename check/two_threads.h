@@ -1,0 +1,32 @@
+#pragma once
+
+// Work shared by two threads: the caller's and one more, where the
+// platform gives one.
+
+namespace check {
+
+// Runs `work()` on this thread and on a second one at once, and returns
+// when both have returned; on this thread alone when no second thread can
+// be started. `work` takes its share of a common task itself.
+template <typename Work>
+void run_on_two_threads(Work& work);
+
+namespace detail {
+// Starts `run(context)` on a thread of its own; false when none starts.
+// `wait_for_thread` waits for it to end.
+bool start_thread(void (*run)(void*), void* context, void*& thread);
+void wait_for_thread(void* thread);
+}  // namespace detail
+
+template <typename Work>
+void run_on_two_threads(Work& work) {
+    void* thread = nullptr;
+    const bool started =
+        detail::start_thread([](void* context) { (*static_cast<Work*>(context))(); }, &work, thread);
+    work();
+    if (started) {
+        detail::wait_for_thread(thread);
+    }
+}
+
+}  // namespace check
