@@ -4,17 +4,14 @@
 
 #include <algorithm>
 
+#include "folder_listing.h"
+
 namespace check {
 namespace {
 
 std::wstring_view name_part(std::wstring_view path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
-int compare_names(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                                TRUE);
 }
 
 }  // namespace
@@ -39,9 +36,7 @@ std::wstring own_folder() {
 }
 
 bool is_program_name(std::wstring_view name) {
-    constexpr std::wstring_view kSuffix = L".exe";
-    return name.size() > kSuffix.size() &&
-           compare_names(name.substr(name.size() - kSuffix.size()), kSuffix) == CSTR_EQUAL;
+    return has_extension(name, L".exe");
 }
 
 std::vector<std::wstring> programs_in(const std::wstring& folder) {
@@ -50,23 +45,10 @@ std::vector<std::wstring> programs_in(const std::wstring& folder) {
 }
 
 std::vector<std::wstring> programs_in(const std::wstring& folder, std::wstring_view own_name) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*.exe").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::wstring_view name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && is_program_name(name) &&
-            compare_names(name, own_name) != CSTR_EQUAL) {
-            names.emplace_back(name);
-        }
-    } while (FindNextFileW(search, &found) != 0);
-    FindClose(search);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        return compare_names(a, b) == CSTR_LESS_THAN;
-    });
+    std::vector<std::wstring> names = files_in(folder, L".exe");
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [own_name](const std::wstring& name) { return same_name(name, own_name); }),
+                names.end());
     return names;
 }
 
