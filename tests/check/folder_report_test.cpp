@@ -121,12 +121,13 @@ protected:
         game_.write(L"game.exe", program(narrow("dsound.dll"), {"KERNEL32.dll", "DINPUT8.DLL"}));
         game_.write(L"launcher.exe",
                     program(joined({wide("dinput8"), {0, 0}}), {"KERNEL32.dll"}, {"DSound.dll"}));
-        game_.write(L"tool.exe",
-                    program(joined({narrow("xdinput8.dll _dsound.dll winmm32"), {0}}), {"winmm"}));
+        game_.write(
+            L"tool.exe",
+            program(joined({narrow("xdinput8.dll _dsound.dll dsound3d"), {0}, narrow("winmm32"), {0}}),
+                    {"winmm"}));
         game_.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
         game_.write(L"other.asi", dll_holding({}));
         game_.write(L"plugins\\renamed.asi", copy_of("VASPERINE_OTHER_PLUGIN"));
-        game_.write(L"scripts\\Vasperine.asi", program({}));
     }
 
     const ScratchFolder game_{L"vasperine-game"};
@@ -165,22 +166,26 @@ TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
         (Lines{
             utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
             "  plugin: plugins\\renamed.asi, version 7.5.3",
-            "  plugin: scripts\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
             "  loader: dinput8.dll, which looks for .asi files",
             "  loader: dsound.dll, which looks for .asi files",
             "  loader: winmm.dll, which looks for .asi files, is a 64-bit DLL that a 32-bit game cannot load",
-            "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one",
+            "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one",
             wine_note("dinput8.dll"), wine_note("dsound.dll")}));
 }
 
-TEST(Folder, WithoutLoadersOrCopiesSaysSo) {
+// A renamed program is no plugin, though named as one; one copy needs no
+// note.
+TEST(Folder, WithoutLoadersAndWithADamagedCopySaysSo) {
     const ScratchFolder game(L"vasperine-bare");
+    CreateDirectoryW(game.file(L"scripts").c_str(), nullptr);
     game.write(L"game.exe", program(narrow("dinput8.dll"), {"dinput8.dll"}));
     game.write(L"d3d9.dll", dll_holding(narrow("d3d9.dll")));
+    game.write(L"scripts\\Vasperine.asi", program({}));
     check::GameFolders folders;
     EXPECT_EQ(loader_lines_of(game.file(L"game.exe"), folders), Lines{"  loader: none in this folder"});
     EXPECT_EQ(folder_lines(game),
-              (Lines{utf8(game.path()) + "\\", "  plugin: none in this folder, plugins\\ or scripts\\",
+              (Lines{utf8(game.path()) + "\\",
+                     "  plugin: scripts\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
                      "  loader: none: no DLL here looks for .asi files"}));
 }
 
