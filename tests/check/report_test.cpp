@@ -88,6 +88,13 @@ std::vector<Case> cases() {
     Layout execute_only = with_probe_byte(test_program::owning_sites(0x00824570), 0xE9);
     execute_only.sections[0].characteristics = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE;
     execute_only.sections[1].characteristics = IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE;
+    // A section whose file data ends before the site: the rest of it is
+    // zero, whatever the file holds next.
+    Layout short_raw_data = test_program::owning_sites(0x004014B0, ".bss");
+    short_raw_data.sections[1].raw_size = 0x200;
+    short_raw_data.sections.push_back({".data", 0x349000, 0x1000, 0x1000});
+    short_raw_data.placed.push_back({0x00749545, {0xCC, 0xCC, 0xCC, 0xCC}});
+
     Layout no_access = test_program::owning_sites(0x004014B0);
     no_access.sections[1].characteristics = IMAGE_SCN_CNT_INITIALIZED_DATA;
 
@@ -172,6 +179,10 @@ std::vector<Case> cases() {
         {"SiteAndProbeInExecuteOnlySections",
          execute_only,
          {"  build: S 1.0 U variant H, entry key 0x00824570", kSiteInText, kPatched}},
+        {"SiteBeyondTheFileDataOfItsSection",
+         short_raw_data,
+         {"  build: unknown, entry key 0x004014B0",
+          "  patch site: 0x00748745 in the image, section .bss, holds 00 00 00 00", kPatched}},
         {"SiteInASectionWithoutAccess",
          no_access,
          {"  build: unknown, entry key 0x004014B0", kSiteInText, kPatched}},
@@ -411,6 +422,29 @@ TEST(Report, ReadsAProgramThatIsRunning) {
     EXPECT_TRUE(checked);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("  build: unknown, entry key 0x", 0), 0U) << lines[0];
+}
+
+// The platform's loader gives a program of its own for some names, even
+// for a full path elsewhere, as Wine does for its notepad.exe. Headers
+// that begin alike, down to the DOS header, are still another file's.
+TEST(Report, SaysWhenThePlatformMapsAProgramOfItsOwnByThatName) {
+    wchar_t system[MAX_PATH];
+    ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0U);
+    const std::vector<std::uint8_t> own = read_file(std::wstring(system) + L"\\notepad.exe");
+    ASSERT_GE(own.size(), sizeof(IMAGE_DOS_HEADER)) << "this system has no notepad.exe of its own";
+    const auto own_dos = *reinterpret_cast<const IMAGE_DOS_HEADER*>(own.data());
+    Layout layout = test_program::owning_sites(0x00D0D011);
+    layout.e_lfanew = own_dos.e_lfanew;
+    std::vector<std::uint8_t> bytes = test_program::file_bytes(layout);
+    std::memcpy(bytes.data(), own.data(), sizeof own_dos);
+
+    const ScratchFolder folder;
+    bool checked = true;
+    EXPECT_EQ(
+        report_lines(folder.write(L"notepad.exe", bytes), &checked),
+        std::vector<std::string>{
+            "  error: this system maps a program of its own by that name instead; check a renamed copy"});
+    EXPECT_FALSE(checked);
 }
 
 // Another program may hold the file: a launcher reading it, an updater
