@@ -38,12 +38,13 @@ constexpr std::uint32_t kFilesPerLane = 250;
 // Failures shown in the test's output for each kind; the kept list has all.
 constexpr std::size_t kExamplesPerKind = 3;
 
-enum class Kind { fault, hang, unreadable_site, malformed, changed };
+enum class Kind { fault, hang, unreadable_site, system_program, malformed, changed };
 
 const std::map<Kind, const char*> kKindNames = {
     {Kind::fault, "fault (the run stopped at the file)"},
     {Kind::hang, "hang (the run was still going after a minute)"},
     {Kind::unreadable_site, "site bytes shown as ??"},
+    {Kind::system_program, "taken for a program of the system's"},
     {Kind::malformed, "malformed block"},
     {Kind::changed, "file changed"},
 };
@@ -70,6 +71,9 @@ const std::regex kBuildLine(
 const std::regex kSiteInImage(
     R"(  patch site: 0x00748745 in the image, section [ -~]*, holds [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2})");
 const std::regex kSiteOutside(R"(  patch site: 0x00748745 outside the image 0x[0-9A-F]{8}-0x[0-9A-F]{8})");
+// No program of the system's has a name like the mutants', so the check
+// must never say that the platform mapped one of its own instead.
+const std::string kSystemProgram = "  error: this system maps a program of its own";
 const std::string kPatched = "  verdict: patched when Vasperine.asi loads";
 const std::string kLeftAlone = "  verdict: left alone";
 
@@ -106,6 +110,10 @@ std::optional<Flaw> judge_block(const Lines& block, bool last_of_run) {
         return Flaw{Kind::malformed, at < block.size() ? block[at] : "(no more lines)",
                     std::string("where the ") + what + " line belongs"};
     };
+    if (!block.empty() && starts_with(block[0], kSystemProgram)) {
+        return Flaw{Kind::system_program, block[0],
+                    "an error about a name that no program of the system's has"};
+    }
     if (!block.empty() && starts_with(block[0], "  error: ")) {
         at = 1;
     } else {
