@@ -367,7 +367,7 @@ const Field kFields[] = {
       IMAGE_SCN_MEM_SHARED, IMAGE_SCN_CNT_UNINITIALIZED_DATA}},
 };
 
-std::uint32_t drawn_value(const Field& field, std::uint32_t current, Random& random) {
+std::uint32_t one_drawn_value(const Field& field, std::uint32_t current, Random& random) {
     const std::uint32_t mask = field.width == 2 ? 0xFFFFU : 0xFFFFFFFFU;
     switch (below(random, 8)) {
         case 0:
@@ -380,6 +380,16 @@ std::uint32_t drawn_value(const Field& field, std::uint32_t current, Random& ran
         default:
             return field.values[below(random, field.values.size())];
     }
+}
+
+// A value other than the current one, so that a mutation changes the file,
+// drawn a few times at most.
+std::uint32_t drawn_value(const Field& field, std::uint32_t current, Random& random) {
+    std::uint32_t value = one_drawn_value(field, current, random);
+    for (int tries = 0; tries < 8 && value == current; ++tries) {
+        value = one_drawn_value(field, current, random);
+    }
+    return value;
 }
 
 // Which section entry a section field mutation changes: one of those the

@@ -1,9 +1,10 @@
 // vasperine-check on thousands of program files mutated from the tests' own
 // layouts, from a fixed seed. Whatever a file holds, the check must not
 // fault, must give every file one well-formed block in the order named and
-// must leave every file as it was. Files that fail are kept in the build
-// tree beside a list of what was mutated in each, so that the check can be
-// run on them again by hand.
+// must leave every file as it was. It runs with the test as its debugger,
+// so that a fault ends a run at once and tells where. Files that fail are
+// kept in the build tree beside a list of what was mutated in each, so
+// that the check can be run on them again by hand.
 
 #include <windows.h>
 
@@ -16,12 +17,12 @@
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/check/check_process.h"
 #include "tests/check/mutants.h"
 #include "tests/check/scratch_folder.h"
+#include "tests/check/watched_process.h"
 
 namespace {
 
@@ -29,21 +30,20 @@ using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kSeed = 0x5EED0001;
 constexpr std::uint32_t kMutants = 3000;
-// The files are checked in lanes side by side, each by one run after
-// another: a run that faults ends there, and the next goes on after that
-// file, so that a fault costs a start of the check and one of the
-// platform's debugger. Names of nine characters keep a lane's command line
-// far below the platform's 32767 characters.
-constexpr std::uint32_t kFilesPerLane = 250;
+// Files named on one run's command line: names of nine characters keep it
+// far below the platform's 32767 characters. A run that faults ends there,
+// and the next goes on after that file.
+constexpr std::uint32_t kFilesPerRun = 1000;
 // Failures shown in the test's output for each kind; the kept list has all.
 constexpr std::size_t kExamplesPerKind = 3;
 
-enum class Kind { fault, hang, unreadable_site, malformed, changed };
+enum class Kind { fault, hang, unreadable_site, system_program, malformed, changed };
 
 const std::map<Kind, const char*> kKindNames = {
-    {Kind::fault, "fault (the run stopped at the file)"},
+    {Kind::fault, "fault"},
     {Kind::hang, "hang (the run was still going after a minute)"},
     {Kind::unreadable_site, "site bytes shown as ??"},
+    {Kind::system_program, "taken for a program of the system's"},
     {Kind::malformed, "malformed block"},
     {Kind::changed, "file changed"},
 };
@@ -70,42 +70,25 @@ const std::regex kBuildLine(
 const std::regex kSiteInImage(
     R"(  patch site: 0x00748745 in the image, section [ -~]*, holds [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2})");
 const std::regex kSiteOutside(R"(  patch site: 0x00748745 outside the image 0x[0-9A-F]{8}-0x[0-9A-F]{8})");
+// No program of the system's has a name like the mutants', so the check
+// must never say that the platform mapped one of its own instead.
+const std::string kSystemProgram = "  error: this system maps a program of its own";
 const std::string kPatched = "  verdict: patched when Vasperine.asi loads";
 const std::string kLeftAlone = "  verdict: left alone";
-
-// Where a line tells of a fault, as only the platform's fault report and
-// its debugger's do, or npos. Their lines end in LF alone, so one line of
-// the output, split at CR LF, may hold many of theirs.
-std::size_t fault_mark(const std::string& line) {
-    for (const char* const mark : {"nhandled page fault", "nhandled exception", "page fault on"}) {
-        if (const std::size_t at = line.find(mark); at != std::string::npos) {
-            return at;
-        }
-    }
-    return std::string::npos;
-}
-
-// The line of the platform's that holds `at`.
-std::string lf_line_at(const std::string& text, std::size_t at) {
-    const std::size_t start = text.rfind('\n', at);
-    const std::size_t begin = start == std::string::npos ? 0 : start + 1;
-    return text.substr(begin, text.find('\n', at) - begin);
-}
 
 // Judges the lines that follow one file's name line, up to the next name
 // line. The last file of a run may be followed by folder blocks: a folder's
 // path ending in '\', then its plugin, loader and note lines.
 std::optional<Flaw> judge_block(const Lines& block, bool last_of_run) {
-    for (const std::string& line : block) {
-        if (const std::size_t at = fault_mark(line); at != std::string::npos) {
-            return Flaw{Kind::fault, lf_line_at(line, at), "the platform's fault report"};
-        }
-    }
     std::size_t at = 0;
     const auto missing = [&](const char* what) {
         return Flaw{Kind::malformed, at < block.size() ? block[at] : "(no more lines)",
                     std::string("where the ") + what + " line belongs"};
     };
+    if (!block.empty() && starts_with(block[0], kSystemProgram)) {
+        return Flaw{Kind::system_program, block[0],
+                    "an error about a name that no program of the system's has"};
+    }
     if (!block.empty() && starts_with(block[0], "  error: ")) {
         at = 1;
     } else {
@@ -156,11 +139,44 @@ std::string file_name(std::uint32_t number) {
     return name;
 }
 
+struct Access {
+    std::uint32_t code;
+    const char* name;
+};
+
+// An access violation's kinds of access, as the platform numbers them.
+constexpr Access kAccesses[] = {{0, "reading"}, {1, "writing"}, {8, "running"}};
+
+std::string fault_text(const WatchedRun& run) {
+    char text[96];
+    std::snprintf(text, sizeof text, "exception 0x%08lX at 0x%08X", run.fault_code,
+                  static_cast<unsigned>(run.fault_address));
+    std::string said = text;
+    for (const Access& access : kAccesses) {
+        if (run.fault_code == EXCEPTION_ACCESS_VIOLATION && run.fault_access == access.code) {
+            std::snprintf(text, sizeof text, " %s 0x%08X", access.name,
+                          static_cast<unsigned>(run.fault_accessed_address));
+            said += text;
+        }
+    }
+    return said;
+}
+
+// Why a run ended at the file it had got to: a fault, or no end in sight.
+Flaw stop_flaw(const WatchedRun& run, const std::string& last_line) {
+    return run.faulted ? Flaw{Kind::fault, fault_text(run), "the check faulted on the file"}
+                       : Flaw{Kind::hang, last_line, "the check was still running after a minute"};
+}
+
 // Judges one run's output over the files numbered [first, end), adds what
 // failed, and gives the number of the file after the one the run got to:
 // a run that stops at a file is started again after it.
-std::uint32_t judge_run(const Finished& run, std::uint32_t first, std::uint32_t end,
+std::uint32_t judge_run(const WatchedRun& run, std::uint32_t first, std::uint32_t end,
                         std::vector<Failure>& failures, std::vector<std::string>& run_flaws) {
+    if (!run.started) {
+        run_flaws.push_back(run.output);
+        return end;
+    }
     const Lines lines = output_lines(run.output);
     std::vector<std::size_t> name_lines;
     for (std::uint32_t number = first; number < end; ++number) {
@@ -173,57 +189,42 @@ std::uint32_t judge_run(const Finished& run, std::uint32_t first, std::uint32_t 
         }
         name_lines.push_back(static_cast<std::size_t>(found - lines.begin()));
     }
+    const bool stopped = run.faulted || !run.ended;
     if (name_lines.empty()) {
-        failures.push_back({first,
-                            {run.ended ? Kind::fault : Kind::hang, lines.empty() ? "(no output)" : lines[0],
-                             "the run printed nothing for the file"}});
+        const std::string line = lines.empty() ? "(no output)" : lines[0];
+        failures.push_back(
+            {first, stopped ? stop_flaw(run, line)
+                            : Flaw{Kind::malformed, line, "the run printed nothing for the file"}});
         return first + 1;
     }
     if (name_lines[0] != 0) {
         run_flaws.push_back("lines before the first name line, from " + file_name(first) + ": " + lines[0]);
     }
     const bool all_reached = name_lines.size() == end - first;
-    bool stopped = false;
     for (std::size_t i = 0; i < name_lines.size(); ++i) {
         const bool last = i + 1 == name_lines.size();
         const Lines block(
             lines.begin() + static_cast<std::ptrdiff_t>(name_lines[i] + 1),
             last ? lines.end() : lines.begin() + static_cast<std::ptrdiff_t>(name_lines[i + 1]));
-        std::optional<Flaw> flaw = judge_block(block, last && all_reached);
-        // The check prints at least one line for every file; a run that
-        // ends within a file's block, or before the files after it, ended
-        // there, whatever its exit code says.
-        if (block.empty() || (last && (!all_reached || !run.ended))) {
-            flaw = Flaw{run.ended ? Kind::fault : Kind::hang, flaw ? flaw->line : "(no more lines)",
-                        "the run ended in the file's block"};
+        std::optional<Flaw> flaw = judge_block(block, last && all_reached && !stopped);
+        if (last && stopped) {
+            flaw = stop_flaw(run,
+                             block.empty() ? file_name(first + static_cast<std::uint32_t>(i)) : block.back());
+        } else if (block.empty() || (last && !all_reached)) {
+            // The check prints at least one line for every file, and goes
+            // on to the next.
+            flaw =
+                Flaw{Kind::fault, flaw ? flaw->line : "(no more lines)", "the run ended in the file's block"};
         }
         if (flaw) {
-            stopped = last && (flaw->kind == Kind::fault || flaw->kind == Kind::hang);
             failures.push_back({first + static_cast<std::uint32_t>(i), *flaw});
         }
     }
-    if (all_reached && run.ended && !stopped && run.exit_code != 0 && run.exit_code != 1) {
+    if (all_reached && !stopped && run.exit_code != 0 && run.exit_code != 1) {
         run_flaws.push_back("the run over " + file_name(first) + " to " + file_name(end - 1) +
                             " exited with code " + std::to_string(run.exit_code));
     }
     return first + static_cast<std::uint32_t>(name_lines.size());
-}
-
-struct Lane {
-    std::uint32_t first;
-    std::uint32_t end;
-    std::vector<Failure> failures;
-    std::vector<std::string> run_flaws;
-};
-
-void check_lane(const std::wstring& check, const std::wstring& folder, Lane& lane) {
-    for (std::uint32_t next = lane.first; next < lane.end;) {
-        std::vector<std::wstring> names;
-        for (std::uint32_t number = next; number < lane.end; ++number) {
-            names.push_back(from_utf8(file_name(number)));
-        }
-        next = judge_run(run_program(check, names, folder), next, lane.end, lane.failures, lane.run_flaws);
-    }
 }
 
 std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes) {
@@ -286,23 +287,16 @@ TEST(Mutations, CheckNeitherFaultsNorMisreportsAndLeavesEveryFileAsItWas) {
         written[number] = fingerprint(bytes);
     }
 
-    std::vector<Lane> lanes;
-    for (std::uint32_t first = 0; first < kMutants; first += kFilesPerLane) {
-        lanes.push_back({first, std::min(first + kFilesPerLane, kMutants), {}, {}});
-    }
-    std::vector<std::thread> threads;
-    threads.reserve(lanes.size());
-    for (Lane& lane : lanes) {
-        threads.emplace_back(check_lane, std::cref(check), std::cref(folder.path()), std::ref(lane));
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
     std::vector<Failure> failures;
     std::vector<std::string> run_flaws;
-    for (const Lane& lane : lanes) {
-        failures.insert(failures.end(), lane.failures.begin(), lane.failures.end());
-        run_flaws.insert(run_flaws.end(), lane.run_flaws.begin(), lane.run_flaws.end());
+    const std::wstring output = folder.file(L"output.txt");
+    for (std::uint32_t next = 0; next < kMutants;) {
+        const std::uint32_t end = std::min(next + kFilesPerRun, kMutants);
+        std::vector<std::wstring> names;
+        for (std::uint32_t number = next; number < end; ++number) {
+            names.push_back(from_utf8(file_name(number)));
+        }
+        next = judge_run(run_watched(check, names, folder.path(), output), next, end, failures, run_flaws);
     }
     for (std::uint32_t number = 0; number < kMutants; ++number) {
         if (fingerprint(read_file(folder.file(from_utf8(file_name(number))))) != written[number]) {

@@ -1,0 +1,128 @@
+#include "watched_process.h"
+
+#include <windows.h>
+
+#include "tests/check/scratch_folder.h"
+
+namespace {
+
+constexpr DWORD kPatienceMs = 60000;
+// How long an ended program is given to report its exit.
+constexpr DWORD kExitPatienceMs = 10000;
+
+std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    std::wstring line = L"\"" + program + L"\"";
+    for (const std::wstring& argument : arguments) {
+        line += L" \"" + argument + L"\"";
+    }
+    return line;
+}
+
+bool start(const std::wstring& program, const std::vector<std::wstring>& arguments,
+           const std::wstring& current_folder, const std::wstring& output_file,
+           PROCESS_INFORMATION& process) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE out = CreateFileW(output_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    std::wstring line = command_line(program, arguments);
+    const BOOL started =
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                       current_folder.c_str(), &startup, &process);
+    CloseHandle(out);
+    return started != 0;
+}
+
+void close_file_handle(HANDLE file) {
+    if (file != nullptr && file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+}
+
+// Takes the program's debug events until it has exited. Exceptions go to
+// the program's own handlers first; one that none of them takes comes
+// back as a second chance, which ends the program.
+void watch(const PROCESS_INFORMATION& process, WatchedRun& run) {
+    const DWORD started = GetTickCount();
+    bool initial_breakpoint_seen = false;
+    bool ending = false;
+    for (;;) {
+        const DWORD waited = GetTickCount() - started;
+        const DWORD patience = ending ? kPatienceMs + kExitPatienceMs : kPatienceMs;
+        DEBUG_EVENT event{};
+        if (WaitForDebugEvent(&event, waited < patience ? patience - waited : 0) == 0) {
+            if (ending) {
+                DebugActiveProcessStop(process.dwProcessId);
+                return;
+            }
+            run.ended = false;
+            ending = true;
+            TerminateProcess(process.hProcess, 1);
+            continue;
+        }
+        DWORD status = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+            case CREATE_PROCESS_DEBUG_EVENT:
+                close_file_handle(event.u.CreateProcessInfo.hFile);
+                break;
+            case LOAD_DLL_DEBUG_EVENT:
+                close_file_handle(event.u.LoadDll.hFile);
+                break;
+            case EXCEPTION_DEBUG_EVENT: {
+                const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+                if (event.u.Exception.dwFirstChance != 0) {
+                    // The loader's breakpoint as the program starts is the
+                    // debugger's to take.
+                    const bool initial =
+                        record.ExceptionCode == EXCEPTION_BREAKPOINT && !initial_breakpoint_seen;
+                    initial_breakpoint_seen = initial_breakpoint_seen || initial;
+                    status = initial ? DBG_CONTINUE : DBG_EXCEPTION_NOT_HANDLED;
+                } else if (!run.faulted) {
+                    run.faulted = true;
+                    run.fault_code = record.ExceptionCode;
+                    run.fault_address =
+                        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress));
+                    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
+                        run.fault_access = static_cast<std::uint32_t>(record.ExceptionInformation[0]);
+                        run.fault_accessed_address =
+                            static_cast<std::uint32_t>(record.ExceptionInformation[1]);
+                    }
+                    ending = true;
+                    TerminateProcess(process.hProcess, record.ExceptionCode);
+                }
+                break;
+            }
+            case EXIT_PROCESS_DEBUG_EVENT:
+                run.exit_code = event.u.ExitProcess.dwExitCode;
+                ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+                return;
+            default:
+                break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    }
+}
+
+}  // namespace
+
+WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                       const std::wstring& current_folder, const std::wstring& output_file) {
+    WatchedRun run{"", true, 0, true, false, 0, 0, 0, 0};
+    PROCESS_INFORMATION process{};
+    if (!start(program, arguments, current_folder, output_file, process)) {
+        run.output = "cannot start the program, error " + std::to_string(GetLastError());
+        run.started = false;
+        return run;
+    }
+    watch(process, run);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::vector<std::uint8_t> bytes = read_file(output_file);
+    run.output.assign(bytes.begin(), bytes.end());
+    return run;
+}
