@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check/program_file.h"
 #include "check/report.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
@@ -407,6 +408,25 @@ TEST(Report, ReadsAProgramFileWithoutExtension) {
     folder.write(L"game.dll", test_program::file_bytes(test_program::owning_sites(0x004014B0)));
     EXPECT_EQ(report_lines(path), (std::vector<std::string>{"  build: I 1.0 U rev 0.7, entry key 0x00D0D011",
                                                             kSiteInText, kPatched}));
+}
+
+// The rule behind it, for a loader that would look for "game.dll" where
+// Wine's finds "game" anyway: a name without an extension gets a trailing
+// dot, whatever dots its folders' names hold.
+TEST(Report, GivesTheLoaderANameWithoutExtensionAsItIs) {
+    struct Named {
+        const wchar_t* path;
+        const wchar_t* given;
+    };
+    const Named names[] = {
+        {L"C:\\Games\\game", L"C:\\Games\\game."},
+        {L"C:\\Games v1.2\\game", L"C:\\Games v1.2\\game."},
+        {L"C:\\Games\\game.exe", L"C:\\Games\\game.exe"},
+        {L"C:\\Games\\game.", L"C:\\Games\\game."},
+    };
+    for (const Named& n : names) {
+        EXPECT_EQ(check::loader_path(n.path), n.given) << utf8(n.path);
+    }
 }
 
 // A running game keeps its program file open and mapped; the check reads
