@@ -3,6 +3,7 @@
 // What the check tells of a game's folder after its programs: whether
 // Vasperine.asi will be loaded there at all.
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ public:
     // The folder at `path`, full.
     const GameFolder& folder(const std::wstring& path);
 
-    const std::vector<GameFolder>& all() const { return folders_; }
+    const std::deque<GameFolder>& all() const { return folders_; }
 
 private:
-    std::vector<GameFolder> folders_;
+    // A deque, so that a folder given out stays where it is as others come.
+    std::deque<GameFolder> folders_;
 };
 
 // The folder's block: its path, the copies of the plugin, the loaders and
