@@ -29,6 +29,16 @@ bool has_extension(std::wstring_view name, std::wstring_view extension) {
            same_name(name.substr(name.size() - extension.size()), extension);
 }
 
+std::wstring_view name_part(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring folder_part(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? L"." : std::wstring(path.substr(0, slash));
+}
+
 std::wstring path_in(const std::wstring& folder, std::wstring_view name) {
     std::wstring path = folder;
     path += L'\\';

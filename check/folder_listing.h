@@ -19,6 +19,13 @@ bool name_before(std::wstring_view a, std::wstring_view b);
 // tests the long name again.
 bool has_extension(std::wstring_view name, std::wstring_view extension);
 
+// The last part of a path, its file's name; all of it when it has no folder.
+std::wstring_view name_part(std::wstring_view path);
+
+// The folder of a path, without a trailing backslash; "." when it names
+// none.
+std::wstring folder_part(std::wstring_view path);
+
 // `name`, a file or subfolder name or a relative path, inside `folder`.
 std::wstring path_in(const std::wstring& folder, std::wstring_view name);
 

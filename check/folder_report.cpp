@@ -17,8 +17,7 @@ std::wstring without_extension(const std::wstring& name) {
 }  // namespace
 
 const GameFolder& GameFolders::folder_of(const std::wstring& program_path) {
-    const std::size_t slash = program_path.find_last_of(L"\\/");
-    return folder(slash == std::wstring::npos ? L"." : program_path.substr(0, slash));
+    return folder(folder_part(program_path));
 }
 
 const GameFolder& GameFolders::folder(const std::wstring& path) {

@@ -7,15 +7,6 @@
 #include "folder_listing.h"
 
 namespace check {
-namespace {
-
-std::wstring_view name_part(std::wstring_view path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 std::wstring own_path(std::size_t first_buffer_length) {
     std::wstring path(std::max<std::size_t>(first_buffer_length, 1), L'\0');
     for (;;) {
@@ -30,9 +21,7 @@ std::wstring own_path(std::size_t first_buffer_length) {
 }
 
 std::wstring own_folder() {
-    const std::wstring path = own_path();
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+    return folder_part(own_path());
 }
 
 bool is_program_name(std::wstring_view name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "folder_listing.h"
 #include "mapped_memory.h"
 #include "numbers.h"
 
@@ -39,7 +40,8 @@ ProgramFile::~ProgramFile() {
 }
 
 OpenOutcome ProgramFile::open(const std::wstring& path, bool expect_dll) {
-    const std::wstring full = full_path_of(path);
+    full_path_ = full_path_of(path);
+    const std::wstring& full = full_path_;
     const DWORD attributes = GetFileAttributesW(long_path_form(full).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return {FileFault::cannot_open, GetLastError()};
@@ -89,8 +91,7 @@ std::wstring full_path_of(const std::wstring& path) {
 }
 
 std::wstring loader_path(const std::wstring& full_path) {
-    const std::size_t name = full_path.find_last_of(L"\\/");
-    if (full_path.find(L'.', name == std::wstring::npos ? 0 : name) == std::wstring::npos) {
+    if (name_part(full_path).find(L'.') == std::wstring_view::npos) {
         return full_path + L'.';
     }
     return full_path;

@@ -32,6 +32,8 @@ public:
     // outcome without a fault.
     OpenOutcome open(const std::wstring& path, bool expect_dll = false);
 
+    // The file's full path, as the platform resolves the path given.
+    const std::wstring& full_path() const { return full_path_; }
     const ReadOnlyFile& file() const { return file_; }
     const ProgramHeaders& headers() const { return headers_; }
 
@@ -39,6 +41,7 @@ public:
     HMODULE mapping() const { return module_; }
 
 private:
+    std::wstring full_path_;
     ReadOnlyFile file_;
     ProgramHeaders headers_;
     HMODULE module_ = nullptr;

@@ -197,7 +197,7 @@ ProgramReport check_program(const std::wstring& path, GameFolders* folders) {
     }
     report.lines.push_back(field(L"verdict", patched ? L"patched when Vasperine.asi loads" : L"left alone"));
     if (folders != nullptr) {
-        const GameFolder& folder = folders->folder_of(full_path_of(path));
+        const GameFolder& folder = folders->folder_of(program.full_path());
         for (std::wstring& line : program_loader_lines(program.file(), program.headers(), folder.loaders)) {
             report.lines.push_back(std::move(line));
         }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "folder_listing.h"
+
 namespace check {
 namespace {
 
@@ -27,28 +29,11 @@ std::wstring_view trimmed(std::wstring_view text) {
     return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
 }
 
-constexpr wchar_t to_lower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-}
-
-// DLL names compare without regard to ASCII case, as Wine's settings do.
-bool same_name(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (to_lower(a[i]) != to_lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The name a setting gives a DLL by: without ".dll", in any case.
 std::wstring_view setting_name(std::wstring_view name) {
     name = trimmed(name);
     constexpr std::wstring_view kSuffix = L".dll";
-    if (name.size() > kSuffix.size() && same_name(name.substr(name.size() - kSuffix.size()), kSuffix)) {
+    if (has_extension(name, kSuffix)) {
         name.remove_suffix(kSuffix.size());
     }
     return name;
@@ -57,8 +42,7 @@ std::wstring_view setting_name(std::wstring_view name) {
 // The setting name of the DLL a path names: its file's. A setting that
 // names a path is one for the DLL at that path only.
 std::wstring_view file_setting_name(std::wstring_view path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return setting_name(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+    return setting_name(name_part(path));
 }
 
 std::optional<std::wstring> environment_variable(const wchar_t* name) {

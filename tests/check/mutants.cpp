@@ -16,7 +16,9 @@ namespace mutants {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test_program::at_base;
 using test_program::Layout;
+using test_program::with_probe_byte;
 
 // The standard fixes this engine's sequence, and only its raw output is
 // used, so that a seed makes the same files with any library.
@@ -84,18 +86,6 @@ bool put(Bytes& file, std::int64_t offset, T value) {
 // The layouts of the check tests, each as a report test makes it.
 
 constexpr std::uint32_t kUnknownKey = 0x004014B0;
-constexpr std::uint32_t kProbeSite = 0x00406A20;
-
-Layout with_probe_byte(Layout layout, std::uint8_t byte) {
-    layout.placed.push_back({kProbeSite, {byte}});
-    return layout;
-}
-
-Layout at_base(Layout layout, std::uint32_t base, std::uint32_t size_of_image) {
-    layout.image_base = base;
-    layout.size_of_image = size_of_image;
-    return layout;
-}
 
 struct Shape {
     const char* name;

@@ -17,20 +17,9 @@
 
 namespace {
 
+using test_program::at_base;
 using test_program::Layout;
-
-constexpr std::uint32_t kProbeSite = 0x00406A20;
-
-Layout with_probe_byte(Layout layout, std::uint8_t byte) {
-    layout.placed.push_back({kProbeSite, {byte}});
-    return layout;
-}
-
-Layout at_base(Layout layout, std::uint32_t base, std::uint32_t size_of_image) {
-    layout.image_base = base;
-    layout.size_of_image = size_of_image;
-    return layout;
-}
+using test_program::with_probe_byte;
 
 const char* const kPatched = "  verdict: patched when Vasperine.asi loads";
 const char* const kLeftAlone = "  verdict: left alone";

@@ -61,6 +61,18 @@ Layout owning_sites(std::uint32_t entry_key, const std::string& site_section) {
     return layout;
 }
 
+Layout with_probe_byte(Layout layout, std::uint8_t byte) {
+    constexpr std::uint32_t kProbeSite = 0x00406A20;
+    layout.placed.push_back({kProbeSite, {byte}});
+    return layout;
+}
+
+Layout at_base(Layout layout, std::uint32_t base, std::uint32_t size_of_image) {
+    layout.image_base = base;
+    layout.size_of_image = size_of_image;
+    return layout;
+}
+
 std::vector<std::uint8_t> file_bytes(const Layout& given) {
     Layout layout = given;
     IMAGE_DATA_DIRECTORY imports{};

@@ -49,6 +49,12 @@ inline constexpr std::uint32_t kImportsAddress = 0x00749000;
 // site (in the section named `site_section`) at the preferred base.
 Layout owning_sites(std::uint32_t entry_key, const std::string& site_section = ".text");
 
+// `layout` with the probe site's byte set to `byte`.
+Layout with_probe_byte(Layout layout, std::uint8_t byte);
+
+// `layout` at another preferred base, with another image size.
+Layout at_base(Layout layout, std::uint32_t base, std::uint32_t size_of_image);
+
 std::vector<std::uint8_t> file_bytes(const Layout& layout);
 
 }  // namespace test_program

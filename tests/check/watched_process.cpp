@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "tests/check/check_process.h"
 #include "tests/check/scratch_folder.h"
 
 namespace {
@@ -9,14 +10,6 @@ namespace {
 constexpr DWORD kPatienceMs = 60000;
 // How long an ended program is given to report its exit.
 constexpr DWORD kExitPatienceMs = 10000;
-
-std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::wstring& argument : arguments) {
-        line += L" \"" + argument + L"\"";
-    }
-    return line;
-}
 
 bool start(const std::wstring& program, const std::vector<std::wstring>& arguments,
            const std::wstring& current_folder, const std::wstring& output_file,
