@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "check/text_search.h"
+#include "check/program/text_search.h"
 
 namespace {
 

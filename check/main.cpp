@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "dll_search.h"
-#include "folder_report.h"
-#include "output.h"
-#include "own_folder.h"
-#include "printable.h"
-#include "report.h"
+#include "check/folder/folder_report.h"
+#include "check/folder/own_folder.h"
+#include "check/platform/dll_search.h"
+#include "check/platform/output.h"
+#include "check/platform/printable.h"
+#include "check/report.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "report.h"
+#include "check/report.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "folder_report.h"
+#include "check/folder/folder_report.h"
+#include "check/folder/loaders.h"
+#include "check/platform/numbers.h"
+#include "check/program/program_file.h"
 #include "hostmem/host_build.h"
 #include "hostmem/host_image.h"
 #include "hostmem/known_builds.h"
-#include "loaders.h"
-#include "numbers.h"
 #include "plugin/patches.h"
-#include "program_file.h"
 
 namespace check {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "check/ansi_path.h"
+#include "check/platform/ansi_path.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "check/folder_report.h"
+#include "check/folder/folder_report.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
 #include "tests/check/scratch_folder.h"

@@ -2,7 +2,7 @@
 // what the platform's folder search gives, and its own path, which the
 // platform cuts short in a buffer too small for it.
 
-#include "check/own_folder.h"
+#include "check/folder/own_folder.h"
 
 #include <windows.h>
 

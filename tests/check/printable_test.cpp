@@ -1,7 +1,7 @@
 // What the check prints of a name: each control character as '?', so that
 // a name stays on its line, and every other character as it is.
 
-#include "check/printable.h"
+#include "check/platform/printable.h"
 
 #include <gtest/gtest.h>
 

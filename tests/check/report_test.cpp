@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "check/program_file.h"
+#include "check/program/program_file.h"
 #include "check/report.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"

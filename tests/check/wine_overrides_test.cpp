@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "check/wine_overrides.h"
+#include "check/platform/wine_overrides.h"
 #include "tests/check/environment_variable.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "check/platform/output.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "ansi_path.h"
+#include "check/platform/ansi_path.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "program_headers.h"
+#include "check/program/program_headers.h"
 
 #include <algorithm>
 #include <cstddef>

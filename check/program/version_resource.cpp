@@ -1,10 +1,10 @@
-#include "version_resource.h"
+#include "check/program/version_resource.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "mapped_memory.h"
+#include "check/platform/mapped_memory.h"
 
 namespace check {
 namespace {

@@ -1,11 +1,11 @@
-#include "folder_report.h"
+#include "check/folder/folder_report.h"
 
-#include "ansi_path.h"
-#include "folder_listing.h"
-#include "numbers.h"
-#include "plugin_copies.h"
-#include "printable.h"
-#include "wine_overrides.h"
+#include "check/folder/plugin_copies.h"
+#include "check/platform/ansi_path.h"
+#include "check/platform/file_names.h"
+#include "check/platform/numbers.h"
+#include "check/platform/printable.h"
+#include "check/platform/wine_overrides.h"
 
 namespace check {
 namespace {

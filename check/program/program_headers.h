@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "file_reader.h"
+#include "check/program/file_reader.h"
 
 namespace check {
 

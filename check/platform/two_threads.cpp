@@ -1,4 +1,4 @@
-#include "two_threads.h"
+#include "check/platform/two_threads.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "own_folder.h"
+#include "check/folder/own_folder.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "folder_listing.h"
+#include "check/folder/folder_listing.h"
 
 namespace check {
 std::wstring own_path(std::size_t first_buffer_length) {

@@ -1,10 +1,10 @@
-#include "wine_overrides.h"
+#include "check/platform/wine_overrides.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "folder_listing.h"
+#include "check/platform/file_names.h"
 
 namespace check {
 namespace {

@@ -1,11 +1,11 @@
-#include "program_file.h"
+#include "check/program/program_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "folder_listing.h"
-#include "mapped_memory.h"
-#include "numbers.h"
+#include "check/platform/file_names.h"
+#include "check/platform/mapped_memory.h"
+#include "check/platform/numbers.h"
 
 namespace check {
 namespace {

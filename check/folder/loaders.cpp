@@ -1,15 +1,15 @@
-#include "loaders.h"
+#include "check/folder/loaders.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string_view>
 
-#include "folder_listing.h"
-#include "imports.h"
-#include "printable.h"
-#include "text_search.h"
-#include "two_threads.h"
+#include "check/folder/folder_listing.h"
+#include "check/platform/printable.h"
+#include "check/platform/two_threads.h"
+#include "check/program/imports.h"
+#include "check/program/text_search.h"
 
 namespace check {
 namespace {

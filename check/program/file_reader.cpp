@@ -1,4 +1,4 @@
-#include "file_reader.h"
+#include "check/program/file_reader.h"
 
 namespace check {
 

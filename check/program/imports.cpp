@@ -1,4 +1,4 @@
-#include "imports.h"
+#include "check/program/imports.h"
 
 #include <cstddef>
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "file_reader.h"
-#include "program_headers.h"
+#include "check/program/file_reader.h"
+#include "check/program/program_headers.h"
 
 namespace check {
 

@@ -1,4 +1,4 @@
-#include "dll_search.h"
+#include "check/platform/dll_search.h"
 
 #include <windows.h>
 

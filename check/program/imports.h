@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file_reader.h"
-#include "program_headers.h"
+#include "check/program/file_reader.h"
+#include "check/program/program_headers.h"
 
 namespace check {
 

@@ -1,4 +1,4 @@
-#include "text_search.h"
+#include "check/program/text_search.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "mapped_memory.h"
+#include "check/platform/mapped_memory.h"
 
 #include <windows.h>
 

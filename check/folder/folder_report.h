@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loaders.h"
+#include "check/folder/loaders.h"
 
 namespace check {
 

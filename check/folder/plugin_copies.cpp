@@ -1,10 +1,10 @@
-#include "plugin_copies.h"
+#include "check/folder/plugin_copies.h"
 
-#include "folder_listing.h"
-#include "numbers.h"
-#include "printable.h"
-#include "program_file.h"
-#include "version_resource.h"
+#include "check/folder/folder_listing.h"
+#include "check/platform/numbers.h"
+#include "check/platform/printable.h"
+#include "check/program/program_file.h"
+#include "check/program/version_resource.h"
 
 namespace check {
 namespace {

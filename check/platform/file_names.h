@@ -1,11 +1,10 @@
 #pragma once
 
-// The files of one folder, as the check lists them: by their long names,
-// in name order, compared as Windows compares file names.
+// File names and paths as Windows takes them: compared without regard to
+// case, split into name and folder, joined.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace check {
 
@@ -28,9 +27,5 @@ std::wstring folder_part(std::wstring_view path);
 
 // `name`, a file or subfolder name or a relative path, inside `folder`.
 std::wstring path_in(const std::wstring& folder, std::wstring_view name);
-
-// The names of the files (not folders) directly in `folder` that end in
-// `extension`, in name order. `folder` may end in a backslash.
-std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension);
 
 }  // namespace check
