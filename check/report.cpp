@@ -5,6 +5,7 @@
 
 #include "check/folder/folder_report.h"
 #include "check/folder/loaders.h"
+#include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/program/program_file.h"
 #include "hostmem/host_build.h"
@@ -197,10 +198,14 @@ ProgramReport check_program(const std::wstring& path, GameFolders* folders) {
     }
     report.lines.push_back(field(L"verdict", patched ? L"patched when Vasperine.asi loads" : L"left alone"));
     if (folders != nullptr) {
-        const GameFolder& folder = folders->folder_of(program.full_path());
-        for (std::wstring& line : program_loader_lines(program.file(), program.headers(), folder.loaders)) {
+        // The folder's block tells Wine's notes by the programs that
+        // reach each loader.
+        GameFolder& folder = folders->folder_of(program.full_path());
+        std::vector<LoaderReach> reach = program_reach(program.file(), program.headers(), folder.loaders);
+        for (std::wstring& line : program_loader_lines(folder.loaders, reach)) {
             report.lines.push_back(std::move(line));
         }
+        folder.programs.push_back({std::wstring(name_part(program.full_path())), std::move(reach)});
     }
     if (may_load_elsewhere(program.headers().file_header(), program.headers().optional())) {
         report.lines.push_back(field(L"note", L"it allows ASLR, so it may load away from " +

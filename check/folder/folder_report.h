@@ -11,9 +11,16 @@
 
 namespace check {
 
+// A program checked in the folder, and how it reaches each loader.
+struct CheckedProgram {
+    std::wstring name;               // its file's name, "game.exe"
+    std::vector<LoaderReach> reach;  // one for each of the folder's loaders, in their order
+};
+
 struct GameFolder {
     std::wstring path;  // full, without a trailing backslash
     std::vector<Loader> loaders;
+    std::vector<CheckedProgram> programs;  // in the order in which they were checked
 };
 
 // The folders of the programs checked, each with its loaders, found once,
@@ -21,9 +28,9 @@ struct GameFolder {
 class GameFolders {
 public:
     // The folder that holds the program at `program_path`, a full path.
-    const GameFolder& folder_of(const std::wstring& program_path);
+    GameFolder& folder_of(const std::wstring& program_path);
     // The folder at `path`, full.
-    const GameFolder& folder(const std::wstring& path);
+    GameFolder& folder(const std::wstring& path);
 
     const std::deque<GameFolder>& all() const { return folders_; }
 
@@ -32,8 +39,21 @@ private:
     std::deque<GameFolder> folders_;
 };
 
+// The platform's answers that a folder's block rests on. The block takes
+// them as given, so that the tests can tell what it says on a system other
+// than the one they run on.
+struct FolderPlatform {
+    bool under_wine;
+    unsigned ansi_code_page;
+    std::wstring system_folder;  // where Wine lays out a file for each DLL of its own
+};
+
+// This system's answers.
+FolderPlatform this_platform();
+
 // The folder's block: its path, the copies of the plugin, the loaders and
 // the notes that apply.
-std::vector<std::wstring> folder_block(const GameFolder& folder);
+std::vector<std::wstring> folder_block(const GameFolder& folder,
+                                       const FolderPlatform& platform = this_platform());
 
 }  // namespace check

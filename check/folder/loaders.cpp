@@ -24,22 +24,40 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
     });
 }
 
-bool looks_for_asi_files(const ReadOnlyFile& file, std::uint8_t* buffer) {
-    TextSearch search({{".asi", TextWord::Before::anything, TextWord::After::not_alnum}});
-    search_file(file, search, buffer);
-    return search.found(0);
+// The words a loader's file holds: ".asi", which every loader names, and
+// the subfolders' names that some build their search paths from, as words
+// of their own ("myscripts" and "scripts2" name other folders).
+enum LoaderWord : std::size_t { kAsi, kPlugins, kScripts };
+
+const std::vector<TextWord>& loader_words() {
+    static const std::vector<TextWord> words{
+        {".asi", TextWord::Before::anything, TextWord::After::not_alnum},
+        {"plugins", TextWord::Before::not_alnum, TextWord::After::not_alnum},
+        {"scripts", TextWord::Before::not_alnum, TextWord::After::not_alnum},
+    };
+    return words;
 }
 
-enum class Kind : std::uint8_t { not_a_loader, loader, sixty_four_bit_loader };
+// The loader that the file at `path` is, or none when `is_loader` is false.
+struct Found {
+    bool is_loader = false;
+    Loader loader;
+};
 
-Kind kind_of(const std::wstring& path, std::uint8_t* buffer) {
+Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer) {
     ReadOnlyFile file;
     unsigned long error = 0;
-    if (!file.open(path, error) || !looks_for_asi_files(file, buffer)) {
-        return Kind::not_a_loader;
+    if (!file.open(path, error)) {
+        return {};
+    }
+    TextSearch search(loader_words());
+    search_file(file, search, buffer);
+    if (!search.found(kAsi)) {
+        return {};
     }
     ProgramHeaders headers;
-    return headers.read(file, true) == FileFault::sixty_four_bit ? Kind::sixty_four_bit_loader : Kind::loader;
+    const bool sixty_four_bit = headers.read(file, true) == FileFault::sixty_four_bit;
+    return {true, {name, sixty_four_bit, search.found(kPlugins), search.found(kScripts)}};
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
@@ -64,8 +82,6 @@ bool imports(const std::vector<std::string>& imported, std::wstring_view loader)
     });
 }
 
-enum class Reach { imports, names, does_not_name };
-
 constexpr const wchar_t* kReachTexts[] = {
     L", which this program imports",
     L", which this program names and may load while it runs",
@@ -76,7 +92,7 @@ constexpr const wchar_t* kReachTexts[] = {
 
 std::vector<Loader> loaders_in(const std::wstring& folder) {
     const std::vector<std::wstring> names = files_in(folder, kDllExtension);
-    std::vector<Kind> kinds(names.size(), Kind::not_a_loader);
+    std::vector<Found> found(names.size());
     // Searching a piece costs about what reading it does, so two threads
     // take the files in turn: one searches while the other reads. More
     // would not read faster, and would make a disk seek between files.
@@ -84,26 +100,26 @@ std::vector<Loader> loaders_in(const std::wstring& folder) {
     auto take_files = [&] {
         std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
         for (std::size_t i; (i = next++) < names.size();) {
-            kinds[i] = kind_of(path_in(folder, names[i]), buffer.data());
+            found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data());
         }
     };
     run_on_two_threads(take_files);
     std::vector<Loader> loaders;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (kinds[i] != Kind::not_a_loader) {
-            loaders.push_back({names[i], kinds[i] == Kind::sixty_four_bit_loader});
+    for (Found& one : found) {
+        if (one.is_loader) {
+            loaders.push_back(std::move(one.loader));
         }
     }
     return loaders;
 }
 
-std::vector<std::wstring> program_loader_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
-                                               const std::vector<Loader>& loaders) {
+std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const ProgramHeaders& headers,
+                                       const std::vector<Loader>& loaders) {
+    std::vector<LoaderReach> reach(loaders.size(), LoaderReach::does_not_name);
     if (loaders.empty()) {
-        return {L"  loader: none in this folder"};
+        return reach;
     }
     const std::vector<std::string> imported = imported_dlls(file, headers);
-    std::vector<Reach> reach(loaders.size(), Reach::does_not_name);
     // A program that loads a DLL while it runs names it: with ".dll", or
     // without it as a zero-ended text, never as the end of a longer name.
     std::vector<TextWord> words;
@@ -111,7 +127,7 @@ std::vector<std::wstring> program_loader_lines(const ReadOnlyFile& file, const P
     for (std::size_t i = 0; i < loaders.size(); ++i) {
         std::string name;
         if (imports(imported, loaders[i].name)) {
-            reach[i] = Reach::imports;
+            reach[i] = LoaderReach::imports;
         } else if (ascii_lower(loaders[i].name, name)) {
             const std::string stem = name.substr(0, name.size() - kDllExtension.size());
             words.push_back({name, TextWord::Before::not_name_char, TextWord::After::anything});
@@ -125,13 +141,28 @@ std::vector<std::wstring> program_loader_lines(const ReadOnlyFile& file, const P
         search_file(file, search, buffer.data());
         for (std::size_t w = 0; w < words.size(); ++w) {
             if (search.found(w)) {
-                reach[word_loader[w]] = Reach::names;
+                reach[word_loader[w]] = LoaderReach::names;
             }
         }
     }
+    return reach;
+}
+
+std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loaders,
+                                               const std::vector<LoaderReach>& reach) {
+    if (loaders.empty()) {
+        return {L"  loader: none in this folder"};
+    }
     std::vector<std::wstring> lines;
     for (std::size_t i = 0; i < loaders.size(); ++i) {
-        lines.push_back(L"  loader: " + printable(loaders[i].name) + kReachTexts[static_cast<int>(reach[i])]);
+        std::wstring line =
+            L"  loader: " + printable(loaders[i].name) + kReachTexts[static_cast<int>(reach[i])];
+        // A program cannot start with a DLL it imports that the platform
+        // cannot load into it.
+        if (reach[i] == LoaderReach::imports && loaders[i].sixty_four_bit) {
+            line += L"; as a 64-bit DLL it keeps this program from starting";
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }

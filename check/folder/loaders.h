@@ -16,14 +16,25 @@ namespace check {
 struct Loader {
     std::wstring name;  // as the folder spells it, "dinput8.dll"
     bool sixty_four_bit;
+    // Whether it also looks in plugins\ and in scripts\: its file names
+    // the folder, as loaders build their search paths from the names.
+    bool looks_in_plugins = false;
+    bool looks_in_scripts = false;
 };
+
+// How a program comes to load a loader.
+enum class LoaderReach { imports, names, does_not_name };
 
 // The loaders directly in `folder`, in name order.
 std::vector<Loader> loaders_in(const std::wstring& folder);
 
-// One line for each of `loaders`, in their order, saying whether the
-// program imports it, names it in its file, or does neither.
-std::vector<std::wstring> program_loader_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
-                                               const std::vector<Loader>& loaders);
+// For each of `loaders`, in their order, whether the program imports it,
+// names it in its file, or does neither.
+std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const ProgramHeaders& headers,
+                                       const std::vector<Loader>& loaders);
+
+// One line for each of `loaders`, saying how the program reaches it.
+std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loaders,
+                                               const std::vector<LoaderReach>& reach);
 
 }  // namespace check

@@ -1,6 +1,7 @@
 #include "check/folder/plugin_copies.h"
 
 #include "check/folder/folder_listing.h"
+#include "check/platform/ansi_path.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
 #include "check/program/program_file.h"
@@ -12,8 +13,37 @@ namespace {
 constexpr const wchar_t* kPluginName = L"Vasperine.asi";
 
 // Where loaders look for .asi files, relative to the game's folder, in the
-// order the copies are listed.
-constexpr const wchar_t* kPluginFolders[] = {L"", L"plugins\\", L"scripts\\"};
+// order the copies are listed, and whether the folder's loaders look there.
+struct PluginFolder {
+    const wchar_t* subfolder;
+    bool CopyReach::*looked_in;  // nullptr: the game's own folder, where every loader looks
+};
+
+constexpr PluginFolder kPluginFolders[] = {
+    {L"", nullptr},
+    {L"plugins\\", &CopyReach::plugins},
+    {L"scripts\\", &CopyReach::scripts},
+};
+
+bool looked_in(const CopyReach& reach, const PluginFolder& place) {
+    return !reach.any_loader || place.looked_in == nullptr || reach.*place.looked_in;
+}
+
+// What keeps the loaders from loading an undamaged copy, if anything: one
+// reason at most, its folder first.
+std::wstring unreached_text(const CopyReach& reach, const PluginFolder& place, const std::wstring& name) {
+    if (!looked_in(reach, place)) {
+        return std::wstring(L"; no loader here looks in ") + place.subfolder +
+               L", so move it beside the game";
+    }
+    if (!fits_code_page(name, reach.code_page)) {
+        return std::wstring(
+                   L"; its name has characters outside the system's ANSI code page, which loaders "
+                   L"that read ANSI names cannot load: rename it ") +
+               kPluginName;
+    }
+    return {};
+}
 
 // The faults of a file that is no 32-bit x86 DLL as the platform maps it;
 // others, such as a file that another program holds, say nothing of it.
@@ -31,9 +61,10 @@ std::wstring version_text(const VersionFacts& facts) {
 
 }  // namespace
 
-PluginCopies plugin_copies_in(const std::wstring& folder) {
+PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
     PluginCopies copies{{}, 0};
-    for (const wchar_t* subfolder : kPluginFolders) {
+    for (const PluginFolder& place : kPluginFolders) {
+        const wchar_t* subfolder = place.subfolder;
         for (const std::wstring& name : files_in(path_in(folder, subfolder), L".asi")) {
             const std::wstring relative = subfolder + name;
             const bool named = same_name(name, kPluginName);
@@ -45,15 +76,15 @@ PluginCopies plugin_copies_in(const std::wstring& folder) {
                 if (!named && !same_name(facts.original_filename, kPluginName)) {
                     continue;
                 }
-                state = version_text(facts);
+                state = version_text(facts) + unreached_text(reach, place, name);
             } else if (named) {
                 state = is_damage(outcome.fault) ? L"damaged: not a 32-bit DLL; download it again"
-                                                 : L"version unknown";
+                                                 : L"version unknown" + unreached_text(reach, place, name);
             } else {
                 continue;
             }
             copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + state);
-            ++copies.count;
+            copies.count += looked_in(reach, place) ? 1U : 0U;
         }
     }
     if (copies.lines.empty()) {

@@ -39,10 +39,23 @@ std::wstring_view setting_name(std::wstring_view name) {
     return name;
 }
 
-// The setting name of the DLL a path names: its file's. A setting that
-// names a path is one for the DLL at that path only.
-std::wstring_view file_setting_name(std::wstring_view path) {
-    return setting_name(name_part(path));
+bool has_folder(std::wstring_view name) {
+    return name.find_first_of(L"\\/") != std::wstring_view::npos;
+}
+
+// The names a setting may give the DLL at a path, in the order in which
+// Wine looks for them: its path, when it has a folder, then its bare name.
+std::vector<std::wstring_view> names_of(std::wstring_view dll_path) {
+    std::vector<std::wstring_view> names;
+    const std::wstring_view name = setting_name(name_part(dll_path));
+    if (name.empty()) {
+        return names;
+    }
+    if (has_folder(dll_path)) {
+        names.push_back(setting_name(dll_path));
+    }
+    names.push_back(name);
+    return names;
 }
 
 std::optional<std::wstring> environment_variable(const wchar_t* name) {
@@ -86,13 +99,13 @@ std::optional<RegistryCalls> registry_calls() {
     return calls;
 }
 
-// The modes that a value of HKCU\Software\Wine\DllOverrides gives, when
-// there is such a value; the registry matches its name in any case.
-std::optional<std::wstring> registry_modes(const std::wstring& value_name) {
+// The modes that a value of the key HKCU\<key_path> gives, when there is
+// such a value; the registry matches its name in any case.
+std::optional<std::wstring> registry_modes(const std::wstring& key_path, const std::wstring& value_name) {
     const std::optional<RegistryCalls> calls = registry_calls();
     HKEY key = nullptr;
-    if (!calls || calls->open(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, KEY_QUERY_VALUE, &key) !=
-                      ERROR_SUCCESS) {
+    if (!calls ||
+        calls->open(HKEY_CURRENT_USER, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::optional<std::wstring> modes;
@@ -114,17 +127,20 @@ std::optional<std::wstring> registry_modes(const std::wstring& value_name) {
     return modes;
 }
 
-// Whether a list of load modes (`n,b`, `builtin`, none...) starts with
-// native. Only the first mode counts: the others are what Wine tries when
-// the first finds no DLL.
-bool modes_start_native(std::wstring_view modes) {
-    for (const std::wstring_view mode : split(modes, L',')) {
-        const std::wstring_view name = trimmed(mode);
-        if (!name.empty()) {
-            return same_name(name, L"n") || same_name(name, L"native");
+// The modes of the key HKCU\<key_path> for the DLL at `dll_path`, by the
+// first of its names that the key has a value for.
+std::optional<std::wstring> registry_modes_for(const std::wstring& key_path, std::wstring_view dll_path) {
+    const std::vector<std::wstring_view> names = names_of(dll_path);
+    std::vector<std::wstring> value_names(names.begin(), names.end());
+    if (!names.empty()) {
+        value_names.push_back(L"*" + std::wstring(names.back()));
+    }
+    for (const std::wstring& value_name : value_names) {
+        if (std::optional<std::wstring> modes = registry_modes(key_path, value_name)) {
+            return modes;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -134,39 +150,84 @@ bool running_under_wine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::optional<bool> native_first_in(std::wstring_view overrides, std::wstring_view dll_name) {
-    const std::wstring_view wanted = file_setting_name(dll_name);
-    std::optional<bool> native_first;
-    for (const std::wstring_view entry : split(overrides, L';')) {
-        const std::size_t equals = entry.find(L'=');
-        if (equals == std::wstring_view::npos) {
-            continue;
+std::wstring system_folder() {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder;
         }
-        for (const std::wstring_view name : split(entry.substr(0, equals), L',')) {
-            if (!wanted.empty() && same_name(setting_name(name), wanted)) {
-                native_first = modes_start_native(entry.substr(equals + 1));
-            }
-        }
+        folder.resize(length);
     }
-    return native_first;
 }
 
-bool set_native_first(const std::wstring& dll_name) {
-    if (const std::optional<std::wstring> overrides = environment_variable(L"WINEDLLOVERRIDES")) {
-        if (const std::optional<bool> native_first = native_first_in(*overrides, dll_name)) {
-            return *native_first;
-        }
-    }
-    const std::wstring name(file_setting_name(dll_name));
-    if (name.empty()) {
+bool wine_has_own_dll(const std::wstring& folder, std::wstring_view dll_name) {
+    if (folder.empty() || dll_name.empty() || has_folder(dll_name)) {
         return false;
     }
-    for (const std::wstring& value_name : {name, L"*" + name}) {
-        if (const std::optional<std::wstring> modes = registry_modes(value_name)) {
-            return modes_start_native(*modes);
+    const DWORD attributes = GetFileAttributesW(path_in(folder, dll_name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+WineLoadOrder load_order_of(std::wstring_view modes) {
+    bool first = true;
+    bool native_first = false;
+    for (const std::wstring_view part : split(modes, L',')) {
+        const std::wstring_view mode = trimmed(part);
+        if (mode.empty()) {
+            continue;
+        }
+        const bool native = same_name(mode, L"n") || same_name(mode, L"native");
+        if (first) {
+            native_first = native;
+            first = false;
+        } else if (native_first && (same_name(mode, L"b") || same_name(mode, L"builtin"))) {
+            return WineLoadOrder::native_then_builtin;
         }
     }
-    return false;
+    return native_first ? WineLoadOrder::native_only : WineLoadOrder::builtin_first;
+}
+
+std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path) {
+    for (const std::wstring_view wanted : names_of(dll_path)) {
+        std::optional<WineLoadOrder> order;
+        for (const std::wstring_view entry : split(overrides, L';')) {
+            const std::size_t equals = entry.find(L'=');
+            if (equals == std::wstring_view::npos) {
+                continue;
+            }
+            for (const std::wstring_view name : split(entry.substr(0, equals), L',')) {
+                const std::wstring_view given = setting_name(name);
+                if (has_folder(given) == has_folder(wanted) && same_name(given, wanted)) {
+                    order = load_order_of(entry.substr(equals + 1));
+                }
+            }
+        }
+        if (order) {
+            return order;
+        }
+    }
+    return std::nullopt;
+}
+
+WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program) {
+    if (const std::optional<std::wstring> overrides = environment_variable(L"WINEDLLOVERRIDES")) {
+        if (const std::optional<WineLoadOrder> order = load_order_in(*overrides, dll_path)) {
+            return *order;
+        }
+    }
+    std::vector<std::wstring> keys;
+    if (!program.empty() && !has_folder(program)) {
+        keys.push_back(L"Software\\Wine\\AppDefaults\\" + std::wstring(program) + L"\\DllOverrides");
+    }
+    keys.emplace_back(L"Software\\Wine\\DllOverrides");
+    for (const std::wstring& key : keys) {
+        if (const std::optional<std::wstring> modes = registry_modes_for(key, dll_path)) {
+            return load_order_of(*modes);
+        }
+    }
+    return WineLoadOrder::builtin_first;
 }
 
 }  // namespace check

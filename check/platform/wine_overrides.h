@@ -2,7 +2,9 @@
 
 // Whether Wine would load a folder's own copy of a DLL. Under Wine a plugin
 // loader that stands in for a system DLL runs only when that DLL is set to
-// load native first, since Wine otherwise takes its own builtin one.
+// load native first, since Wine otherwise takes its own builtin one; and
+// it can hand the game's calls on to the system's own DLL only when the
+// builtin one may load too.
 
 #include <optional>
 #include <string>
@@ -13,20 +15,42 @@ namespace check {
 // This process runs under Wine: its ntdll.dll exports wine_get_version.
 bool running_under_wine();
 
-// True when the DLL `dll_name` (e.g. "dinput8.dll") is set to load native
-// first: its first load mode is `n` or `native`, as this process's
-// WINEDLLOVERRIDES gives it or, when that does not name it, as a value of
-// HKCU\Software\Wine\DllOverrides named after it (`dinput8`, else
-// `*dinput8`, in any case) gives it. The environment wins, as in Wine.
-bool set_native_first(const std::wstring& dll_name);
+// The system folder, where Wine lays out a file for each DLL of its own.
+std::wstring system_folder();
 
-// What an overrides string of WINEDLLOVERRIDES's form says of one DLL (its
-// name, or a path to it): whether its first load mode is native; nullopt
-// when it does not name it. Entries `names=modes` are separated by `;`,
-// names by `,` (with or without `.dll`, in any case; a name with a folder
-// is that of the DLL there only), modes by `,`: `n`, `native`, `b`,
-// `builtin`, or none (disabled). Where two entries name the DLL, the later
-// one counts, as a setting given again replaces the one before.
-std::optional<bool> native_first_in(std::wstring_view overrides, std::wstring_view dll_name);
+// Whether Wine has a DLL of its own by the name `dll_name`: `folder`, the
+// system folder, holds a file of that name. For another name Wine has
+// nothing to take in place of the folder's file, whatever its settings.
+bool wine_has_own_dll(const std::wstring& folder, std::wstring_view dll_name);
+
+// How Wine's settings have it load a DLL.
+enum class WineLoadOrder {
+    builtin_first,        // its own DLL first, or the DLL disabled
+    native_then_builtin,  // the folder's file first, its own one after it
+    native_only,          // the folder's file, and never its own one
+};
+
+// The load modes of one setting (`n,b`, `native`, `b`, none...): the first
+// mode decides which DLL loads first; a native first that names no
+// builtin mode after it leaves Wine's own DLL out.
+WineLoadOrder load_order_of(std::wstring_view modes);
+
+// What an overrides string of WINEDLLOVERRIDES's form says of the DLL at
+// `dll_path` (its name, or its full path); nullopt when it does not name
+// it. Entries `names=modes` are separated by `;`, names by `,` (with or
+// without `.dll`, in any case), modes by `,`. A name with a folder is that
+// of the DLL at that path only, and comes before the DLL's bare name, as
+// Wine looks for the path first. Where two entries name the DLL alike, the
+// later one counts, as a setting given again replaces the one before.
+std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path);
+
+// The load order that Wine gives the DLL at `dll_path` in the program whose
+// file is named `program` ("game.exe"; empty for no program's own
+// settings): as this process's WINEDLLOVERRIDES gives it; else as a value
+// of HKCU\Software\Wine\AppDefaults\<program>\DllOverrides does; else as a
+// value of HKCU\Software\Wine\DllOverrides does. In a key, a value named
+// after the DLL's path without `.dll` counts first, then one named after
+// the DLL (`dinput8`), then `*dinput8`, in any case.
+WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program);
 
 }  // namespace check

@@ -1,5 +1,7 @@
 #include "check/program/file_reader.h"
 
+#include <algorithm>
+
 namespace check {
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -26,7 +28,11 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t s
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
-    if (offset >= size_ || ReadFile(handle_, out, static_cast<DWORD>(size), &got, &at) == 0) {
+    if (offset >= size_) {
+        return 0;
+    }
+    const auto within = static_cast<DWORD>(std::min<std::uint64_t>(size, size_ - offset));
+    if (ReadFile(handle_, out, within, &got, &at) == 0) {
         return 0;
     }
     return got;

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,10 @@ public:
 
     std::uint64_t size() const { return size_; }
 
+    // Every read stops at the file's size as it was when opened, so that an
+    // entry that never ends (a device, a pipe) or a file that grows meanwhile
+    // cannot hold the check.
+    //
     // Copies up to `size` bytes from `offset` into `out` and gives how many
     // there were: fewer at the end of the file, none past it.
     std::size_t read_at(std::uint64_t offset, void* out, std::size_t size) const;
@@ -52,10 +57,13 @@ void ReadOnlyFile::read_pieces(std::uint8_t* buffer, Take&& take) const {
     if (!rewind()) {
         return;
     }
-    for (std::size_t got; (got = read_next(buffer, kPieceSize)) != 0;) {
-        if (!take(static_cast<const std::uint8_t*>(buffer), got)) {
+    for (std::uint64_t left = size_; left != 0;) {
+        const std::size_t got =
+            read_next(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(left, kPieceSize)));
+        if (got == 0 || !take(static_cast<const std::uint8_t*>(buffer), got)) {
             return;
         }
+        left -= got;
     }
 }
 

@@ -54,7 +54,9 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
         return FileFault::not_a_program;
     }
     if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        return FileFault::sixty_four_bit;
+        // A DLL where a program is wanted is that, whatever its width.
+        const bool dll = (file_header_.Characteristics & IMAGE_FILE_DLL) != 0;
+        return dll && !expect_dll ? FileFault::dll : FileFault::sixty_four_bit;
     }
     if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
         return FileFault::not_a_program;

@@ -63,8 +63,9 @@ bool lies_at(const TextWord& word, const std::uint8_t* bytes, std::size_t size, 
             return false;
         }
     }
-    if (word.before == TextWord::Before::not_name_char) {
-        if (at < width ? !edges.starts_file : is_name_char(char_at(bytes, at - width, width))) {
+    if (word.before != TextWord::Before::anything) {
+        const auto excluded = word.before == TextWord::Before::not_name_char ? is_name_char : is_alnum;
+        if (at < width ? !edges.starts_file : excluded(char_at(bytes, at - width, width))) {
             return false;
         }
     }

@@ -1,6 +1,6 @@
-// Whether a path survives the ANSI code page, on Western European code page
+// Whether a path survives the ANSI code page: on Western European code page
 // 1252, which the test's environment sets (its locale, LC_ALL, is what Wine
-// takes the ANSI code page from).
+// takes the ANSI code page from), and on UTF-8, which holds every character.
 
 #include <windows.h>
 
@@ -26,7 +26,9 @@ TEST(AnsiPath, APathFitsWhenEachOfItsCharactersIsInTheCodePage) {
         {L"", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(check::fits_ansi_code_page(c.path), c.fits) << testing::PrintToString(std::wstring(c.path));
+        EXPECT_EQ(check::fits_code_page(c.path, check::ansi_code_page()), c.fits)
+            << testing::PrintToString(std::wstring(c.path));
+        EXPECT_TRUE(check::fits_code_page(c.path, CP_UTF8)) << testing::PrintToString(std::wstring(c.path));
     }
 }
 

@@ -52,7 +52,7 @@ TEST(NothingRuns, TheCheckLoadsNoDllOfTheFolderItChecks) {
     const std::wstring planted = build_file("VASPERINE_PLANTED_DLL");
     const std::wstring load_by_name = build_file("VASPERINE_LOAD_BY_NAME");
     for (const std::wstring& dll : kPlanted) {
-        ASSERT_TRUE(check::set_native_first(dll))
+        ASSERT_EQ(check::wine_load_order(dll, L""), check::WineLoadOrder::native_then_builtin)
             << "run with WINEDLLOVERRIDES=\"version,winmm,dinput8,dbghelp=n,b\"";
     }
     const ScratchFolder game(L"vasperine-planted-dlls");

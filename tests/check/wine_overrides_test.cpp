@@ -15,45 +15,51 @@
 
 namespace {
 
-using check::native_first_in;
-using check::set_native_first;
+using check::load_order_in;
+using check::wine_load_order;
+using Order = check::WineLoadOrder;
 
-constexpr std::optional<bool> kNative = true;
-constexpr std::optional<bool> kNotNative = false;
-constexpr std::optional<bool> kNotNamed = std::nullopt;
+constexpr std::optional<Order> kNativeThenBuiltin = Order::native_then_builtin;
+constexpr std::optional<Order> kNativeOnly = Order::native_only;
+constexpr std::optional<Order> kBuiltinFirst = Order::builtin_first;
+constexpr std::optional<Order> kNotNamed = std::nullopt;
 
 struct Case {
     const wchar_t* overrides;
     const wchar_t* dll;
-    std::optional<bool> expected;
+    std::optional<Order> expected;
 };
 
-TEST(WineOverrides, AnOverridesStringGivesTheFirstModeOfTheDllItNames) {
+TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
     const Case cases[] = {
-        {L"dinput8=n,b", L"dinput8.dll", kNative},
-        {L"dinput8=n", L"dinput8.dll", kNative},
-        {L"dinput8=native,builtin", L"dinput8.dll", kNative},
-        {L"dinput8.dll=n,b", L"dinput8.dll", kNative},
-        {L"DInput8.DLL=N,B", L"dinput8.dll", kNative},
-        {L"dinput8=n,b", L"DINPUT8.DLL", kNative},
-        {L"dinput8=n,b", L"dinput8", kNative},
-        {L" dinput8 = n , b ", L"dinput8.dll", kNative},
-        {L"dinput8=b,n", L"dinput8.dll", kNotNative},
-        {L"dinput8=builtin,native", L"dinput8.dll", kNotNative},
-        {L"dinput8=b", L"dinput8.dll", kNotNative},
-        {L"dinput8=", L"dinput8.dll", kNotNative},  // disabled
-        {L"dinput8=,n", L"dinput8.dll", kNative},   // the first mode given
+        {L"dinput8=n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=native,builtin", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8.dll=n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"DInput8.DLL=N,B", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n,b", L"DINPUT8.DLL", kNativeThenBuiltin},
+        {L"dinput8=n,b", L"dinput8", kNativeThenBuiltin},
+        {L" dinput8 = n , b ", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n,,b", L"dinput8.dll", kNativeThenBuiltin},
+        // Native alone, which leaves Wine's own DLL out.
+        {L"dinput8=n", L"dinput8.dll", kNativeOnly},
+        {L"dinput8=native", L"dinput8.dll", kNativeOnly},
+        {L"dinput8=n,n", L"dinput8.dll", kNativeOnly},
+        {L"dinput8=,n", L"dinput8.dll", kNativeOnly},  // the first mode given
+        {L"dinput8=b,n", L"dinput8.dll", kBuiltinFirst},
+        {L"dinput8=builtin,native", L"dinput8.dll", kBuiltinFirst},
+        {L"dinput8=b", L"dinput8.dll", kBuiltinFirst},
+        {L"dinput8=", L"dinput8.dll", kBuiltinFirst},  // disabled
         // Several names share one entry's modes.
-        {L"version,winmm,dinput8,dbghelp=n,b", L"dinput8.dll", kNative},
-        {L"version,winmm,dinput8,dbghelp=n,b", L"dbghelp.dll", kNative},
-        {L"version,winmm,dinput8,dbghelp=n,b", L"version.dll", kNative},
+        {L"version,winmm,dinput8,dbghelp=n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"version,winmm,dinput8,dbghelp=n,b", L"dbghelp.dll", kNativeThenBuiltin},
+        {L"version,winmm,dinput8,dbghelp=n,b", L"version.dll", kNativeThenBuiltin},
         // Entries, of which only the ones naming the DLL count, the later
         // one over the earlier.
-        {L"winmm=n,b;dinput8=b", L"dinput8.dll", kNotNative},
-        {L"winmm=n,b;dinput8=b", L"winmm.dll", kNative},
-        {L"dinput8=n,b;;d3d9=b", L"dinput8.dll", kNative},
-        {L"dinput8=b;dinput8=n,b", L"dinput8.dll", kNative},
-        {L"dinput8=n,b;winmm,dinput8=b", L"dinput8.dll", kNotNative},
+        {L"winmm=n,b;dinput8=b", L"dinput8.dll", kBuiltinFirst},
+        {L"winmm=n,b;dinput8=b", L"winmm.dll", kNativeThenBuiltin},
+        {L"dinput8=n,b;;d3d9=b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=b;dinput8=n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n,b;winmm,dinput8=b", L"dinput8.dll", kBuiltinFirst},
         // Strings that do not name it.
         {L"", L"dinput8.dll", kNotNamed},
         {L"mscoree,mshtml=", L"dinput8.dll", kNotNamed},
@@ -62,12 +68,20 @@ TEST(WineOverrides, AnOverridesStringGivesTheFirstModeOfTheDllItNames) {
         {L"dinput=n,b", L"dinput8.dll", kNotNamed},
         {L"dinput8x.dll=n,b", L"dinput8.dll", kNotNamed},
         {L"dinput8.dll.dll=n,b", L"dinput8.dll", kNotNamed},
-        {L"c:\\mods\\dinput8.dll=n,b", L"dinput8.dll", kNotNamed},  // the DLL at that path only
-        {L"dinput8=n,b", L"c:\\game\\dinput8.dll", kNative},
         {L"winmm=n,b", L"dinput8.dll", kNotNamed},
+        // A name with a folder is the DLL at that path only, in any case,
+        // with or without ".dll", and counts before the bare name.
+        {L"c:\\mods\\dinput8.dll=n,b", L"dinput8.dll", kNotNamed},
+        {L"c:\\mods\\dinput8=n,b", L"Z:\\games\\example\\dinput8.dll", kNotNamed},
+        {L"dinput8=n,b", L"Z:\\games\\example\\dinput8.dll", kNativeThenBuiltin},
+        {L"Z:\\games\\example\\dinput8=n,b", L"Z:\\games\\example\\dinput8.dll", kNativeThenBuiltin},
+        {L"Z:\\GAMES\\Example\\DINPUT8.DLL=n", L"Z:\\games\\example\\dinput8.dll", kNativeOnly},
+        {L"Z:\\games\\example\\dinput8=n,b;dinput8=b", L"Z:\\games\\example\\dinput8.dll",
+         kNativeThenBuiltin},
+        {L"dinput8=n,b;Z:\\games\\example\\dinput8.dll=b", L"Z:\\games\\example\\dinput8.dll", kBuiltinFirst},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(native_first_in(c.overrides, c.dll), c.expected)
+        EXPECT_EQ(load_order_in(c.overrides, c.dll), c.expected)
             << "WINEDLLOVERRIDES=\"" << testing::PrintToString(std::wstring(c.overrides)) << "\" for "
             << testing::PrintToString(std::wstring(c.dll));
     }
@@ -78,21 +92,25 @@ TEST(WineOverrides, TheTestsRunUnderWine) {
 }
 
 constexpr const wchar_t* kOverridesKey = L"Software\\Wine\\DllOverrides";
+// One program's own settings, for a made-up program.
+constexpr const wchar_t* kProgram = L"vasperinetestgame.exe";
+constexpr const wchar_t* kProgramKey = L"Software\\Wine\\AppDefaults\\vasperinetestgame.exe\\DllOverrides";
 
-void remove_registry_override(const wchar_t* name) {
+void remove_registry_override(const wchar_t* key_path, const wchar_t* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kOverridesKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_path, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
         RegDeleteValueW(key, name);
         RegCloseKey(key);
     }
 }
 
-// A value under HKCU\Software\Wine\DllOverrides, removed when the test ends.
+// A value under HKCU\<key_path>, removed when the test ends.
 class RegistryOverride {
 public:
-    RegistryOverride(const wchar_t* name, const wchar_t* modes) : name_(name) {
+    RegistryOverride(const wchar_t* name, const wchar_t* modes, const wchar_t* key_path = kOverridesKey)
+        : key_path_(key_path), name_(name) {
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kOverridesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                             nullptr) != ERROR_SUCCESS) {
             return;
         }
@@ -101,20 +119,22 @@ public:
                                   static_cast<DWORD>(bytes)) == ERROR_SUCCESS;
         RegCloseKey(key);
     }
-    ~RegistryOverride() { remove_registry_override(name_.c_str()); }
+    ~RegistryOverride() { remove_registry_override(key_path_, name_.c_str()); }
     RegistryOverride(const RegistryOverride&) = delete;
     RegistryOverride& operator=(const RegistryOverride&) = delete;
 
     bool created() const { return created_; }
 
 private:
+    const wchar_t* key_path_;
     std::wstring name_;
     bool created_ = false;
 };
 
 // A DLL name that nothing real has, so that no other test sharing the
-// prefix sees these settings.
+// prefix sees these settings, and the same DLL by its full path.
 const std::wstring kMadeUpDll = L"vasperinetestloader.dll";
+const std::wstring kMadeUpDllPath = L"Z:\\games\\example\\vasperinetestloader.dll";
 
 // Each test sets the environment itself (the tests' own WINEDLLOVERRIDES
 // names other DLLs) and starts without the registry values that the tests
@@ -122,69 +142,110 @@ const std::wstring kMadeUpDll = L"vasperinetestloader.dll";
 class WineOverridesOfThisProcess : public testing::Test {
 protected:
     void SetUp() override {
-        for (const wchar_t* name :
-             {L"vasperinetestloader", L"*vasperinetestloader", L"vasperinetestloader2"}) {
-            remove_registry_override(name);
+        for (const wchar_t* key : {kOverridesKey, kProgramKey}) {
+            for (const wchar_t* name :
+                 {L"vasperinetestloader", L"*vasperinetestloader", L"vasperinetestloader2",
+                  L"Z:\\games\\example\\vasperinetestloader"}) {
+                remove_registry_override(key, name);
+            }
         }
     }
 
     ScopedEnvironmentVariable overrides_{L"WINEDLLOVERRIDES", L"mscoree,mshtml="};
 };
 
-TEST_F(WineOverridesOfThisProcess, TheEnvironmentGivesTheModes) {
-    {
-        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"winmm=b;vasperinetestloader=n,b");
-        EXPECT_TRUE(set_native_first(kMadeUpDll));
+TEST_F(WineOverridesOfThisProcess, TheEnvironmentGivesTheLoadOrder) {
+    // Settings for many DLLs make a long value: it is read whole.
+    std::wstring many;
+    for (int i = 0; i < 40; ++i) {
+        many += L"vasperineother" + std::to_wstring(i) + L"=b;";
     }
-    {
-        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"VasperineTestLoader.dll=b,n");
-        EXPECT_FALSE(set_native_first(kMadeUpDll));
+    ASSERT_GT(many.size(), 255U);
+    const struct {
+        std::wstring overrides;
+        Order order;
+    } cases[] = {
+        {L"winmm=b;vasperinetestloader=n,b", Order::native_then_builtin},
+        {L"VasperineTestLoader.dll=b,n", Order::builtin_first},
+        {L"vasperinetestloader=n", Order::native_only},
+        {many + L"vasperinetestloader=n,b", Order::native_then_builtin},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", c.overrides);
+        EXPECT_EQ(wine_load_order(kMadeUpDll, L""), c.order) << testing::PrintToString(c.overrides);
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), c.order) << testing::PrintToString(c.overrides);
     }
 }
 
-TEST_F(WineOverridesOfThisProcess, WithoutTheEnvironmentTheRegistryGivesTheModes) {
+TEST_F(WineOverridesOfThisProcess, WithoutTheEnvironmentTheRegistryGivesTheLoadOrder) {
     const struct {
         const wchar_t* value_name;
         const wchar_t* modes;
-        bool native_first;
+        Order order;
     } cases[] = {
-        {L"vasperinetestloader", L"native,builtin", true},
-        {L"VASPERINETESTLOADER", L"n", true},
-        {L"*vasperinetestloader", L"n,b", true},
-        {L"vasperinetestloader", L"builtin,native", false},
-        {L"*VasperineTestLoader", L"", false},
+        {L"vasperinetestloader", L"native,builtin", Order::native_then_builtin},
+        {L"VASPERINETESTLOADER", L"n", Order::native_only},
+        {L"*vasperinetestloader", L"n,b", Order::native_then_builtin},
+        {L"vasperinetestloader", L"builtin,native", Order::builtin_first},
+        {L"*VasperineTestLoader", L"", Order::builtin_first},
     };
     for (const auto& c : cases) {
         const RegistryOverride value(c.value_name, c.modes);
         ASSERT_TRUE(value.created());
-        EXPECT_EQ(set_native_first(kMadeUpDll), c.native_first)
+        EXPECT_EQ(wine_load_order(kMadeUpDll, L""), c.order)
             << testing::PrintToString(std::wstring(c.value_name)) << " = "
             << testing::PrintToString(std::wstring(c.modes));
     }
+    // A value named by the DLL's path counts for the DLL there only.
+    const RegistryOverride by_path(L"Z:\\games\\example\\VasperineTestLoader", L"n,b");
+    ASSERT_TRUE(by_path.created());
+    EXPECT_EQ(wine_load_order(kMadeUpDllPath, L""), Order::native_then_builtin);
+    EXPECT_EQ(wine_load_order(L"Z:\\games\\other\\vasperinetestloader.dll", L""), Order::builtin_first);
 }
 
-TEST_F(WineOverridesOfThisProcess, TheEnvironmentWinsOverTheRegistry) {
-    const RegistryOverride value(L"vasperinetestloader", L"n,b");
-    ASSERT_TRUE(value.created());
+// The environment, then the program's own key, then the key for every
+// program: each where the one before names no setting for the DLL.
+TEST_F(WineOverridesOfThisProcess, TheEnvironmentWinsOverTheProgramsKeyWhichWinsOverTheGlobalKey) {
+    const RegistryOverride global(L"vasperinetestloader", L"b");
+    const RegistryOverride own(L"vasperinetestloader", L"n,b", kProgramKey);
+    ASSERT_TRUE(global.created() && own.created());
+    EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::native_then_builtin);
+    EXPECT_EQ(wine_load_order(kMadeUpDll, L"VASPERINETESTGAME.EXE"), Order::native_then_builtin);
+    EXPECT_EQ(wine_load_order(kMadeUpDll, L"launcher.exe"), Order::builtin_first);
+    EXPECT_EQ(wine_load_order(kMadeUpDll, L""), Order::builtin_first);
     {
-        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"vasperinetestloader=b");
-        EXPECT_FALSE(set_native_first(kMadeUpDll));
+        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"vasperinetestloader=n");
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::native_only);
+        EXPECT_EQ(wine_load_order(kMadeUpDll, L""), Order::native_only);
     }
-    const RegistryOverride builtin(L"*vasperinetestloader", L"b");
-    const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"vasperinetestloader=n");
-    EXPECT_TRUE(set_native_first(kMadeUpDll));
+    {
+        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES",
+                                                  L"Z:\\GAMES\\EXAMPLE\\VASPERINETESTLOADER.DLL=b");
+        EXPECT_EQ(wine_load_order(kMadeUpDllPath, kProgram), Order::builtin_first);
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::native_then_builtin);
+    }
 }
 
 TEST_F(WineOverridesOfThisProcess, ADllThatNeitherNamesLoadsBuiltinFirst) {
-    EXPECT_FALSE(set_native_first(kMadeUpDll));
+    EXPECT_EQ(wine_load_order(kMadeUpDll, L""), Order::builtin_first);
     {
         const ScopedEnvironmentVariable no_overrides(L"WINEDLLOVERRIDES", L"");
-        EXPECT_FALSE(set_native_first(kMadeUpDll));
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::builtin_first);
     }
     // A value for a name that merely begins like it.
     const RegistryOverride longer(L"vasperinetestloader2", L"n,b");
     ASSERT_TRUE(longer.created());
-    EXPECT_FALSE(set_native_first(kMadeUpDll));
+    EXPECT_EQ(wine_load_order(kMadeUpDll, L""), Order::builtin_first);
+}
+
+// Wine has a DLL of its own for a name when the system folder holds a file
+// of that name.
+TEST(WineOverrides, WineHasItsOwnDllWhereTheSystemFolderHoldsOne) {
+    const std::wstring system = check::system_folder();
+    EXPECT_TRUE(check::wine_has_own_dll(system, L"dinput8.dll"));
+    EXPECT_TRUE(check::wine_has_own_dll(system, L"DSOUND.DLL"));
+    EXPECT_FALSE(check::wine_has_own_dll(system, L"vorbisfile.dll"));
+    EXPECT_FALSE(check::wine_has_own_dll(system, L""));
 }
 
 }  // namespace
