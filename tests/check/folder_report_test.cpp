@@ -16,6 +16,7 @@
 #include "check/folder/folder_report.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
+#include "tests/check/environment_variable.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
 
@@ -106,6 +107,17 @@ std::string wine_note(const std::string& loader) {
            "=n,b\" %command% to the game's launch options";
 }
 
+// A platform of the test's choosing: not under Wine, so that the block has
+// no Wine notes, with the ANSI code page given.
+check::FolderPlatform not_under_wine(unsigned code_page) {
+    return {false, code_page, L""};
+}
+
+Lines block_on(const ScratchFolder& folder, const check::FolderPlatform& platform) {
+    check::GameFolders folders;
+    return utf8_lines(check::folder_block(folders.folder(folder.path()), platform));
+}
+
 // A game's folder with three loaders, a wrapper DLL, three programs and
 // copies of the plugin in each place.
 class GameFolder : public testing::Test {
@@ -151,7 +163,8 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
         {L"tool.exe",
          {"  loader: dinput8.dll, which this program does not name; it may still load through another DLL",
           "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
-          "  loader: winmm.dll, which this program imports"}},
+          "  loader: winmm.dll, which this program imports; as a 64-bit DLL it keeps this program from "
+          "starting"}},
     };
     for (const Program& p : programs) {
         SCOPED_TRACE(utf8(p.name));
@@ -161,16 +174,16 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
 }
 
 TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
-    EXPECT_EQ(
-        folder_lines(game_),
-        (Lines{
-            utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
-            "  plugin: plugins\\renamed.asi, version 7.5.3",
-            "  loader: dinput8.dll, which looks for .asi files",
-            "  loader: dsound.dll, which looks for .asi files",
-            "  loader: winmm.dll, which looks for .asi files, is a 64-bit DLL that a 32-bit game cannot load",
-            "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one",
-            wine_note("dinput8.dll"), wine_note("dsound.dll")}));
+    EXPECT_EQ(folder_lines(game_),
+              (Lines{utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
+                     "  plugin: plugins\\renamed.asi, version 7.5.3; no loader here looks in plugins\\, so "
+                     "move it beside "
+                     "the game",
+                     "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+                     "  loader: dsound.dll, which looks for .asi files here",
+                     "  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a 32-bit "
+                     "game cannot load",
+                     wine_note("dinput8.dll"), wine_note("dsound.dll")}));
 }
 
 // A renamed program is no plugin, though named as one; one copy needs no
@@ -187,6 +200,119 @@ TEST(Folder, WithoutLoadersAndWithADamagedCopySaysSo) {
               (Lines{utf8(game.path()) + "\\",
                      "  plugin: scripts\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
                      "  loader: none: no DLL here looks for .asi files"}));
+}
+
+// Where each loader looks: beside the game always, in plugins\ and in scripts\ too
+// when its file names them as words of their own, in narrow or wide text;
+// a copy where no 32-bit loader looks, or whose name the ANSI code page
+// cannot spell, is told so, and only the copies where a loader looks count
+// in the copies note.
+TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
+    const std::string v = ", version " + kVersion;
+    const std::string move_from_plugins = "; no loader here looks in plugins\\, so move it beside the game";
+    const std::string move_from_scripts = "; no loader here looks in scripts\\, so move it beside the game";
+    const std::string rename =
+        "; its name has characters outside the system's ANSI code page, which loaders that read ANSI names "
+        "cannot load: rename it Vasperine.asi";
+    const std::string damaged = ", damaged: not a 32-bit DLL; download it again";
+    const std::string sixty_four = ", is a 64-bit DLL that a 32-bit game cannot load";
+    const std::string copy_name = "Vasperine (\u043A\u043E\u043F\u0438\u044F).asi";
+    struct Loader {
+        const wchar_t* name;
+        Bytes text;
+        bool sixty_four_bit;
+    };
+    struct Copy {
+        std::string path;
+        bool damaged;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Loader> loaders;
+        std::vector<Copy> copies;
+        unsigned code_page;
+        Lines expected;  // after the folder's path
+    };
+    const Case cases[] = {
+        {"both folders, narrow",
+         {{L"dinput8.dll", joined({narrow("%s\\plugins\\*.asi"), {0}, narrow("Scripts\\")}), false}},
+         {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + v,
+          "  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: dinput8.dll, which looks for .asi files here, in plugins\\ and in scripts\\",
+          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"both folders, wide",
+         {{L"dsound.dll", joined({wide("PLUGINS\\*.ASI"), {0, 0}, wide("scripts")}), false}},
+         {{"plugins\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: plugins\\Vasperine.asi" + v,
+          "  loader: dsound.dll, which looks for .asi files here, in plugins\\ and in scripts\\"}},
+        {"beside the game only",
+         {{L"dinput8.dll", narrow(".\\*.asi"), false}},
+         {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + damaged,
+          "  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
+          "  loader: dinput8.dll, which looks for .asi files here"}},
+        {"near misses name neither",
+         {{L"dinput8.dll", narrow("myscripts\\*.asi scripts2 xplugins Plugins9"), false}},
+         {{"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
+          "  loader: dinput8.dll, which looks for .asi files here"}},
+        {"a word after and before other characters",
+         {{L"dinput8.dll", joined({narrow("*.asi"), {0}, wide("mods_Scripts_")}), false}},
+         {},
+         1252,
+         {"  plugin: none in this folder, plugins\\ or scripts\\",
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+        {"a 64-bit loader's places do not count",
+         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}, {L"winmm.dll", narrow("plugins\\*.asi"), true}},
+         {{"plugins\\Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: plugins\\Vasperine.asi" + v + move_from_plugins, "  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+          "  loader: winmm.dll, which looks for .asi files here and in plugins\\" + sixty_four}},
+        {"no 32-bit loader: every copy counts",
+         {{L"winmm.dll", narrow("*.asi"), true}},
+         {{"Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: winmm.dll, which looks for .asi files here" + sixty_four,
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a name beyond code page 1252",
+         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
+         {{copy_name, false}, {"scripts\\" + copy_name, false}, {"plugins\\" + copy_name, false}},
+         1252,
+         {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
+          "  plugin: scripts\\" + copy_name + v + rename,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"any name in UTF-8",
+         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
+         {{copy_name, false}, {"scripts\\" + copy_name, false}},
+         CP_UTF8,
+         {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+    };
+    const Bytes plugin = copy_of("VASPERINE_PLUGIN");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder game(L"vasperine-places");
+        CreateDirectoryW(game.file(L"plugins").c_str(), nullptr);
+        CreateDirectoryW(game.file(L"scripts").c_str(), nullptr);
+        for (const Loader& loader : c.loaders) {
+            game.write(loader.name, dll_holding(loader.text, loader.sixty_four_bit));
+        }
+        for (const Copy& copy : c.copies) {
+            game.write(from_utf8(copy.path), copy.damaged ? program({}) : plugin);
+        }
+        Lines expected{utf8(game.path()) + "\\"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(block_on(game, not_under_wine(c.code_page)), expected);
+    }
 }
 
 // Loaders that read their folder's path in the ANSI code page cannot reach
@@ -206,51 +332,120 @@ TEST(Folder, SaysWhenItsPathDoesNotFitTheAnsiCodePage) {
         const ScratchFolder game(n.name);
         const Lines lines = folder_lines(game);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), note), n.fits ? 0 : 1);
+        // UTF-8 holds every character.
+        const Lines in_utf8 = block_on(game, not_under_wine(CP_UTF8));
+        EXPECT_EQ(std::count(in_utf8.begin(), in_utf8.end(), note), 0);
     }
 }
 
-// Under Wine a loader runs only when set native first: by the environment,
-// or else by the prefix's registry. Made-up DLL names keep the registry
-// values of these cases away from every other test's.
-TEST(Folder, UnderWineNotesEachLoaderThatIsNotSetNativeFirst) {
+std::string native_only_note(const std::string& loader) {
+    const std::string stem = loader.substr(0, loader.size() - 4);
+    return "  note: under Wine, " + loader +
+           " here is set native only, so it cannot hand the game's calls on to the system's own; set it "
+           "native "
+           "then builtin: WINEDLLOVERRIDES=\"" +
+           stem + "=n,b\" %command%";
+}
+
+// A value under HKCU\<key>, removed when the test ends.
+class RegistryValue {
+public:
+    RegistryValue(const std::wstring& key, const wchar_t* name, const wchar_t* modes) : name_(name) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        const std::size_t size = (wcslen(modes) + 1) * sizeof(wchar_t);
+        RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(modes), static_cast<DWORD>(size));
+    }
+    ~RegistryValue() {
+        if (key_ != nullptr) {
+            RegDeleteValueW(key_, name_.c_str());
+            RegCloseKey(key_);
+        }
+    }
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    std::wstring name_;
+};
+
+// Under Wine a loader whose name Wine has a DLL of runs only when set native
+// first, and hands the game's calls on only when set builtin after: by the
+// environment, else by the key of the program that reaches it, else by the
+// key for every program. Made-up DLL names, which a system folder of the
+// test's own holds, keep the registry values of these cases away from
+// every other test's.
+TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     const ScratchFolder game(L"vasperine-wine");
-    const char* const names[] = {"vasperineproxya.dll", "vasperineproxyb.dll", "vasperineproxyc.dll",
-                                 "vasperineproxyd.dll"};
-    for (const char* name : names) {
-        game.write(from_utf8(name), dll_holding(narrow(".asi")));
+    const ScratchFolder system(L"vasperine-system");
+    for (const char letter : std::string("abcdfghik")) {
+        const std::wstring name = from_utf8(std::string("vasperineproxy") + letter + ".dll");
+        game.write(name, dll_holding(narrow(".asi"), letter == 'k'));
+        system.write(name, {});
     }
-    HKEY overrides = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &overrides, nullptr),
-              ERROR_SUCCESS);
-    const struct {
-        const wchar_t* name;
-        const wchar_t* modes;
-    } registry[] = {{L"vasperineproxyb", L"native"}, {L"*VasperineProxyC", L"n,b"}};
-    for (const auto& value : registry) {
-        const std::size_t size = (wcslen(value.modes) + 1) * sizeof(wchar_t);
-        RegSetValueExW(overrides, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.modes),
-                       static_cast<DWORD>(size));
-    }
-    wchar_t before[4096] = {};
-    const DWORD had = GetEnvironmentVariableW(L"WINEDLLOVERRIDES", before, 4096);
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES",
-                            L"mscoree,mshtml=;VasperineProxyA=n,b;vasperineproxyb.dll=b");
+    // A name that Wine has no DLL of: the folder's file loads whatever the
+    // settings.
+    game.write(L"vasperineproxye.dll", dll_holding(narrow(".asi")));
+    game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll"}));
+    game.write(L"launcher.exe", program(narrow("vasperineproxyg.dll vasperineproxyi.dll")));
+    game.write(L"tool.exe", program({}));
 
-    const Lines lines = folder_lines(game);
+    const std::wstring global = L"Software\\Wine\\DllOverrides";
+    const std::wstring own = L"Software\\Wine\\AppDefaults\\game.exe\\DllOverrides";
+    const RegistryValue values[] = {
+        {global, L"vasperineproxyb", L"native,builtin"},  // the environment wins
+        {global, L"*VasperineProxyC", L"n,b"},
+        {own, L"vasperineproxyg", L"n,b"},  // for game.exe only
+        {own, L"vasperineproxyi", L"n"},    // over the key for every program
+        {global, L"vasperineproxyi", L"n,b"},
+    };
+    const ScopedEnvironmentVariable overrides(
+        L"WINEDLLOVERRIDES", L"mscoree,mshtml=;VasperineProxyA=n,b;vasperineproxyb.dll=b;vasperineproxyf=n;" +
+                                 game.path() + L"\\VASPERINEPROXYH.DLL=n,b");
 
-    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", had != 0 ? before : nullptr);
-    for (const auto& value : registry) {
-        RegDeleteValueW(overrides, value.name);
+    check::GameFolders folders;
+    for (const wchar_t* name : {L"tool.exe", L"launcher.exe", L"game.exe", L"GAME.EXE"}) {
+        check::check_program(game.file(name), &folders);
     }
-    RegCloseKey(overrides);
+    const check::GameFolder& folder = folders.folder(game.path());
+    check::FolderPlatform platform{true, 1252, system.path()};
     Lines notes;
-    for (const std::string& line : lines) {
+    for (const std::string& line : utf8_lines(check::folder_block(folder, platform))) {
         if (line.rfind("  note: ", 0) == 0) {
             notes.push_back(line);
         }
     }
-    EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyb.dll"), wine_note("vasperineproxyd.dll")}));
+    EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyb.dll"), wine_note("vasperineproxyd.dll"),
+                            native_only_note("vasperineproxyf.dll"),
+                            wine_note("vasperineproxyg.dll") + ", for launcher.exe",
+                            native_only_note("vasperineproxyi.dll") + ", for game.exe"}));
+
+    // Not under Wine, none of it applies.
+    platform.under_wine = false;
+    const Lines lines = utf8_lines(check::folder_block(folder, platform));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("  note: ", 0) == 0; }),
+              0);
+}
+
+// The system's own folder: Wine has a DLL named dinput8.dll, none named
+// vorbisfile.dll.
+TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {
+    const ScratchFolder game(L"vasperine-wine-own");
+    game.write(L"dinput8.dll", dll_holding(narrow(".asi")));
+    game.write(L"vorbisfile.dll", dll_holding(narrow(".asi")));
+    const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
+    Lines notes;
+    for (const std::string& line : folder_lines(game)) {
+        if (line.rfind("  note: ", 0) == 0) {
+            notes.push_back(line);
+        }
+    }
+    EXPECT_EQ(notes, Lines{wine_note("dinput8.dll")});
 }
 
 // Files named from several folders: each folder's block once, in the order

@@ -358,6 +358,8 @@ TEST(Report, OfAFileThatIsNoGameProgramGivesOneErrorLine) {
     sixty_four_bit.sixty_four_bit = true;
     Layout dll = test_program::owning_sites(0x00824570);
     dll.dll = true;
+    Layout sixty_four_bit_dll = sixty_four_bit;
+    sixty_four_bit_dll.dll = true;
 
     struct Bad {
         const char* name;
@@ -375,6 +377,8 @@ TEST(Report, OfAFileThatIsNoGameProgramGivesOneErrorLine) {
         {"64-bit", folder.write(L"x64.exe", test_program::file_bytes(sixty_four_bit)),
          "  error: a 64-bit program; Vasperine.asi is for 32-bit games"},
         {"DLL", folder.write(L"library.dll", test_program::file_bytes(dll)), "  error: a DLL, not a program"},
+        {"64-bit DLL", folder.write(L"library64.dll", test_program::file_bytes(sixty_four_bit_dll)),
+         "  error: a DLL, not a program"},
         {"missing", folder.file(L"missing.exe"), "  error: cannot be opened: File not found."},
         {"folder", folder.file(L"folder.exe"), "  error: a folder, not a program file"},
     };
