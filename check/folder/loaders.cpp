@@ -26,14 +26,16 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
 
 // The words a loader's file holds: ".asi", which every loader names, and
 // the subfolders' names that some build their search paths from, as words
-// of their own ("myscripts" and "scripts2" name other folders).
+// of their own: "myscripts" and "scripts2" name other folders, and
+// "load_plugins" names a function, as a program's own symbols and exports
+// do, not a folder.
 enum LoaderWord : std::size_t { kAsi, kPlugins, kScripts };
 
 const std::vector<TextWord>& loader_words() {
     static const std::vector<TextWord> words{
         {".asi", TextWord::Before::anything, TextWord::After::not_alnum},
-        {"plugins", TextWord::Before::not_alnum, TextWord::After::not_alnum},
-        {"scripts", TextWord::Before::not_alnum, TextWord::After::not_alnum},
+        {"plugins", TextWord::Before::not_name_char, TextWord::After::not_name_char},
+        {"scripts", TextWord::Before::not_name_char, TextWord::After::not_name_char},
     };
     return words;
 }

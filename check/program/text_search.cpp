@@ -63,9 +63,8 @@ bool lies_at(const TextWord& word, const std::uint8_t* bytes, std::size_t size, 
             return false;
         }
     }
-    if (word.before != TextWord::Before::anything) {
-        const auto excluded = word.before == TextWord::Before::not_name_char ? is_name_char : is_alnum;
-        if (at < width ? !edges.starts_file : excluded(char_at(bytes, at - width, width))) {
+    if (word.before == TextWord::Before::not_name_char) {
+        if (at < width ? !edges.starts_file : is_name_char(char_at(bytes, at - width, width))) {
             return false;
         }
     }
@@ -75,6 +74,8 @@ bool lies_at(const TextWord& word, const std::uint8_t* bytes, std::size_t size, 
             return true;
         case TextWord::After::not_alnum:
             return next_known ? !is_alnum(char_at(bytes, end, width)) : edges.ends_file;
+        case TextWord::After::not_name_char:
+            return next_known ? !is_name_char(char_at(bytes, end, width)) : edges.ends_file;
         case TextWord::After::terminator:
             return next_known && char_at(bytes, end, width) == 0;
     }

@@ -16,14 +16,14 @@ namespace check {
 
 struct TextWord {
     std::string lower;  // the word in lowercase ASCII, e.g. ".asi" or "dinput8.dll"; not empty
-    // not_name_char: not directly after an ASCII letter, digit or '_';
-    // not_alnum: not directly after an ASCII letter or digit.
-    enum class Before { anything, not_name_char, not_alnum } before;
+    // not_name_char: not directly after an ASCII letter, digit or '_'.
+    enum class Before { anything, not_name_char } before;
     // not_alnum: not directly followed by an ASCII letter or digit;
+    // not_name_char: not directly followed by an ASCII letter, digit or '_';
     // terminator: directly followed by a zero char (0x00 in narrow text,
     // 0x0000 in wide). In wide text both look at the neighbouring 16-bit
     // unit.
-    enum class After { anything, not_alnum, terminator } after;
+    enum class After { anything, not_alnum, not_name_char, terminator } after;
 };
 
 class TextSearch {

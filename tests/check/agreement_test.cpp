@@ -1,14 +1,20 @@
 // The check and the plugin agree: on the sample host's own program, the
 // bytes that the check finds at the patch site are the bytes that the host
 // holds there before the plugin loads, and its verdict is what the plugin
-// then does to them.
+// then does to them. And on a game's folder, the copies that the check
+// says a loader reaches are the ones that the loader loads.
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/check/check_process.h"
+#include "tests/check/scratch_folder.h"
 
 namespace {
 
@@ -47,6 +53,53 @@ TEST(Agreement, CheckAndPluginAgreeOnTheSampleHost) {
     EXPECT_EQ(after(report, "  verdict: "), "patched when Vasperine.asi loads");
     EXPECT_EQ(then, "14 30 B4 00");
     EXPECT_EQ(after(report, "  build: unknown, entry key "), after(load, "host entry key:  "));
+}
+
+// The tests' own loader, built to look beside the game only and built to
+// look in scripts\ too, each in a folder with the plugin in scripts\ and a
+// host that imports the loader: what the check says of the copy is what the
+// host loads.
+TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
+    const std::string version =
+        std::getenv("VASPERINE_VERSION") != nullptr ? std::getenv("VASPERINE_VERSION") : "";
+    const std::string copy = "  plugin: scripts\\Vasperine.asi, version " + version;
+    const struct {
+        const char* loader_variable;
+        std::string plugin_line;
+        std::string loader_line;
+        unsigned long loaded;
+    } cases[] = {
+        {"VASPERINE_LOADER_HERE", copy + "; no loader here looks in scripts\\, so move it beside the game",
+         "  loader: asi_loader.dll, which looks for .asi files here", 0},
+        {"VASPERINE_LOADER_ALSO_IN_SCRIPTS", copy,
+         "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loader_variable);
+        const ScratchFolder game(L"vasperine-agreement");
+        ASSERT_TRUE(CreateDirectoryW(game.file(L"scripts").c_str(), nullptr));
+        ASSERT_TRUE(
+            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(L"game.exe").c_str(), TRUE));
+        ASSERT_TRUE(
+            CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
+        ASSERT_TRUE(CopyFileW(build_file("VASPERINE_PLUGIN").c_str(),
+                              game.file(L"scripts\\Vasperine.asi").c_str(), TRUE));
+
+        const Finished checked =
+            run_program(build_file("VASPERINE_CHECK"), {game.file(L"game.exe")}, game.path());
+        const Finished hosted = run_program(game.file(L"game.exe"), {}, game.path());
+        ASSERT_TRUE(checked.ended && hosted.ended);
+        const std::vector<std::string> report = output_lines(checked.output);
+        const std::vector<std::string> block(
+            std::find(report.begin(), report.end(), utf8(game.path()) + "\\"), report.end());
+        EXPECT_EQ(block, (std::vector<std::string>{utf8(game.path()) + "\\", c.plugin_line, c.loader_line}))
+            << checked.output;
+        EXPECT_NE(
+            std::find(report.begin(), report.end(), "  loader: asi_loader.dll, which this program imports"),
+            report.end())
+            << checked.output;
+        EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/check/environment_variable.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
+#include "tests/check/unix_named_file.h"
 
 namespace {
 
@@ -256,13 +257,14 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
           "  loader: dinput8.dll, which looks for .asi files here"}},
         {"near misses name neither",
-         {{L"dinput8.dll", narrow("myscripts\\*.asi scripts2 xplugins Plugins9"), false}},
+         {{L"dinput8.dll", narrow("myscripts\\*.asi scripts2 xplugins Plugins9 load_plugins scripts_run"),
+           false}},
          {{"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
           "  loader: dinput8.dll, which looks for .asi files here"}},
-        {"a word after and before other characters",
-         {{L"dinput8.dll", joined({narrow("*.asi"), {0}, wide("mods_Scripts_")}), false}},
+        {"a word between other characters",
+         {{L"dinput8.dll", joined({narrow("*.asi"), {0}, wide("mods/Scripts/")}), false}},
          {},
          1252,
          {"  plugin: none in this folder, plugins\\ or scripts\\",
@@ -446,6 +448,29 @@ TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {
         }
     }
     EXPECT_EQ(notes, Lines{wine_note("dinput8.dll")});
+}
+
+// An entry that never ends, a link to a device that gives bytes for as long
+// as they are read, is read no further than its size: the check ends, and
+// takes it for no loader and no program.
+TEST(Folder, AnEntryThatNeverEndsHoldsNothingUp) {
+    const ScratchFolder game(L"vasperine-endless");
+    game.write(L"game.exe", program({}, {"dinput8.dll"}));
+    game.write(L"dinput8.dll", dll_holding(narrow(".asi")));
+    const UnixLink dll(game.path(), L"endless.dll", "/dev/zero");
+    const UnixLink exe(game.path(), L"endless.exe", "/dev/zero");
+    ASSERT_TRUE(dll.made() && exe.made()) << "these tests run under Wine";
+
+    const Finished run = run_program(build_file("VASPERINE_CHECK"),
+                                     {game.file(L"game.exe"), game.file(L"endless.exe")}, game.path());
+    ASSERT_TRUE(run.ended) << run.output;
+    const Lines lines = output_lines(run.output);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which this program imports"), 1)
+        << run.output;
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which looks for .asi files here"), 1)
+        << run.output;
+    EXPECT_EQ(run.output.find("endless.dll"), std::string::npos) << run.output;
 }
 
 // Files named from several folders: each folder's block once, in the order

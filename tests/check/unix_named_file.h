@@ -23,3 +23,21 @@ private:
     std::wstring path_;
     bool written_ = false;
 };
+
+// A Unix symbolic link named `name` in `folder` to the Unix path `target`
+// (such as /dev/zero, a file that never ends), made by the system's own
+// ln, which Wine starts as it starts any program. Removed when it goes.
+class UnixLink {
+public:
+    UnixLink(const std::wstring& folder, const std::wstring& name, const std::string& target);
+    ~UnixLink();
+    UnixLink(const UnixLink&) = delete;
+    UnixLink& operator=(const UnixLink&) = delete;
+
+    // False where the platform has no Unix paths, or the link was not made.
+    bool made() const { return made_; }
+
+private:
+    std::wstring path_;
+    bool made_ = false;
+};
