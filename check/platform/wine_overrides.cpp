@@ -43,19 +43,39 @@ bool has_folder(std::wstring_view name) {
     return name.find_first_of(L"\\/") != std::wstring_view::npos;
 }
 
-// The names a setting may give the DLL at a path, in the order in which
-// Wine looks for them: its path, when it has a folder, then its bare name.
-std::vector<std::wstring_view> names_of(std::wstring_view dll_path) {
-    std::vector<std::wstring_view> names;
+// The names by which Wine's settings may give the DLL at a path, in the
+// order in which Wine 8 looks for them: its path (when it has a folder),
+// then its name after a '*', then its bare name; each without ".dll".
+std::vector<std::wstring> names_of(std::wstring_view dll_path) {
+    std::vector<std::wstring> names;
     const std::wstring_view name = setting_name(name_part(dll_path));
     if (name.empty()) {
         return names;
     }
     if (has_folder(dll_path)) {
-        names.push_back(setting_name(dll_path));
+        names.emplace_back(setting_name(dll_path));
     }
-    names.push_back(name);
+    names.push_back(L"*" + std::wstring(name));
+    names.emplace_back(name);
     return names;
+}
+
+// What an overrides string says of one of the names: the later of two
+// entries that give it counts.
+std::optional<WineLoadOrder> order_in(std::wstring_view overrides, std::wstring_view wanted) {
+    std::optional<WineLoadOrder> order;
+    for (const std::wstring_view entry : split(overrides, L';')) {
+        const std::size_t equals = entry.find(L'=');
+        if (equals == std::wstring_view::npos) {
+            continue;
+        }
+        for (const std::wstring_view name : split(entry.substr(0, equals), L',')) {
+            if (same_name(setting_name(name), wanted)) {
+                order = load_order_of(entry.substr(equals + 1));
+            }
+        }
+    }
+    return order;
 }
 
 std::optional<std::wstring> environment_variable(const wchar_t* name) {
@@ -127,22 +147,6 @@ std::optional<std::wstring> registry_modes(const std::wstring& key_path, const s
     return modes;
 }
 
-// The modes of the key HKCU\<key_path> for the DLL at `dll_path`, by the
-// first of its names that the key has a value for.
-std::optional<std::wstring> registry_modes_for(const std::wstring& key_path, std::wstring_view dll_path) {
-    const std::vector<std::wstring_view> names = names_of(dll_path);
-    std::vector<std::wstring> value_names(names.begin(), names.end());
-    if (!names.empty()) {
-        value_names.push_back(L"*" + std::wstring(names.back()));
-    }
-    for (const std::wstring& value_name : value_names) {
-        if (std::optional<std::wstring> modes = registry_modes(key_path, value_name)) {
-            return modes;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool running_under_wine() {
@@ -190,21 +194,8 @@ WineLoadOrder load_order_of(std::wstring_view modes) {
 }
 
 std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path) {
-    for (const std::wstring_view wanted : names_of(dll_path)) {
-        std::optional<WineLoadOrder> order;
-        for (const std::wstring_view entry : split(overrides, L';')) {
-            const std::size_t equals = entry.find(L'=');
-            if (equals == std::wstring_view::npos) {
-                continue;
-            }
-            for (const std::wstring_view name : split(entry.substr(0, equals), L',')) {
-                const std::wstring_view given = setting_name(name);
-                if (has_folder(given) == has_folder(wanted) && same_name(given, wanted)) {
-                    order = load_order_of(entry.substr(equals + 1));
-                }
-            }
-        }
-        if (order) {
+    for (const std::wstring& wanted : names_of(dll_path)) {
+        if (const std::optional<WineLoadOrder> order = order_in(overrides, wanted)) {
             return order;
         }
     }
@@ -212,19 +203,24 @@ std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wst
 }
 
 WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program) {
-    if (const std::optional<std::wstring> overrides = environment_variable(L"WINEDLLOVERRIDES")) {
-        if (const std::optional<WineLoadOrder> order = load_order_in(*overrides, dll_path)) {
-            return *order;
-        }
-    }
+    const std::optional<std::wstring> overrides = environment_variable(L"WINEDLLOVERRIDES");
     std::vector<std::wstring> keys;
     if (!program.empty() && !has_folder(program)) {
         keys.push_back(L"Software\\Wine\\AppDefaults\\" + std::wstring(program) + L"\\DllOverrides");
     }
     keys.emplace_back(L"Software\\Wine\\DllOverrides");
-    for (const std::wstring& key : keys) {
-        if (const std::optional<std::wstring> modes = registry_modes_for(key, dll_path)) {
-            return load_order_of(*modes);
+    // Each of the DLL's names in turn, in every place: a '*' name in the
+    // key for every program comes before the bare name in the environment.
+    for (const std::wstring& wanted : names_of(dll_path)) {
+        if (overrides) {
+            if (const std::optional<WineLoadOrder> order = order_in(*overrides, wanted)) {
+                return *order;
+            }
+        }
+        for (const std::wstring& key : keys) {
+            if (const std::optional<std::wstring> modes = registry_modes(key, wanted)) {
+                return load_order_of(*modes);
+            }
         }
     }
     return WineLoadOrder::builtin_first;

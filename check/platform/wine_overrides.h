@@ -35,22 +35,27 @@ enum class WineLoadOrder {
 // builtin mode after it leaves Wine's own DLL out.
 WineLoadOrder load_order_of(std::wstring_view modes);
 
+// The names by which Wine's settings give the DLL at a path, in the order
+// in which Wine 8 looks for them, each in the environment, then in the
+// program's own key, then in the key for every program: the DLL's path
+// without ".dll" (when it has a folder: a setting for the DLL there only),
+// then its name after a '*' ("*dinput8"), then its bare name ("dinput8").
+// Names compare in any case, with or without ".dll".
+//
 // What an overrides string of WINEDLLOVERRIDES's form says of the DLL at
-// `dll_path` (its name, or its full path); nullopt when it does not name
-// it. Entries `names=modes` are separated by `;`, names by `,` (with or
-// without `.dll`, in any case), modes by `,`. A name with a folder is that
-// of the DLL at that path only, and comes before the DLL's bare name, as
-// Wine looks for the path first. Where two entries name the DLL alike, the
-// later one counts, as a setting given again replaces the one before.
+// `dll_path` (its name, or its full path), by the first of its names that
+// the string gives; nullopt when it gives none. Entries `names=modes` are
+// separated by `;`, names by `,`, modes by `,`. Where two entries give the
+// same name, the later one counts, as a setting given again replaces the
+// one before.
 std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path);
 
 // The load order that Wine gives the DLL at `dll_path` in the program whose
 // file is named `program` ("game.exe"; empty for no program's own
-// settings): as this process's WINEDLLOVERRIDES gives it; else as a value
-// of HKCU\Software\Wine\AppDefaults\<program>\DllOverrides does; else as a
-// value of HKCU\Software\Wine\DllOverrides does. In a key, a value named
-// after the DLL's path without `.dll` counts first, then one named after
-// the DLL (`dinput8`), then `*dinput8`, in any case.
+// settings), by the first of its names that some place gives: this
+// process's WINEDLLOVERRIDES, a value of
+// HKCU\Software\Wine\AppDefaults\<program>\DllOverrides, a value of
+// HKCU\Software\Wine\DllOverrides.
 WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program);
 
 }  // namespace check

@@ -60,6 +60,9 @@ TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
         {L"dinput8=n,b;;d3d9=b", L"dinput8.dll", kNativeThenBuiltin},
         {L"dinput8=b;dinput8=n,b", L"dinput8.dll", kNativeThenBuiltin},
         {L"dinput8=n,b;winmm,dinput8=b", L"dinput8.dll", kBuiltinFirst},
+        // A name after a '*' counts before the bare name, wherever it is.
+        {L"*dinput8=n,b;dinput8=b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=b;*DInput8.dll=n", L"dinput8.dll", kNativeOnly},
         // Strings that do not name it.
         {L"", L"dinput8.dll", kNotNamed},
         {L"mscoree,mshtml=", L"dinput8.dll", kNotNamed},
@@ -203,8 +206,8 @@ TEST_F(WineOverridesOfThisProcess, WithoutTheEnvironmentTheRegistryGivesTheLoadO
     EXPECT_EQ(wine_load_order(L"Z:\\games\\other\\vasperinetestloader.dll", L""), Order::builtin_first);
 }
 
-// The environment, then the program's own key, then the key for every
-// program: each where the one before names no setting for the DLL.
+// For one name, the environment, then the program's own key, then the key
+// for every program: each where the one before gives no setting.
 TEST_F(WineOverridesOfThisProcess, TheEnvironmentWinsOverTheProgramsKeyWhichWinsOverTheGlobalKey) {
     const RegistryOverride global(L"vasperinetestloader", L"b");
     const RegistryOverride own(L"vasperinetestloader", L"n,b", kProgramKey);
@@ -223,6 +226,30 @@ TEST_F(WineOverridesOfThisProcess, TheEnvironmentWinsOverTheProgramsKeyWhichWins
                                                   L"Z:\\GAMES\\EXAMPLE\\VASPERINETESTLOADER.DLL=b");
         EXPECT_EQ(wine_load_order(kMadeUpDllPath, kProgram), Order::builtin_first);
         EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::native_then_builtin);
+    }
+}
+
+// Each of the DLL's names in every place before the next name, as Wine 8
+// loads: its path, then '*' and its name, then its name.
+TEST_F(WineOverridesOfThisProcess, EachNameCountsInEveryPlaceBeforeTheNext) {
+    {
+        const RegistryOverride starred(L"*vasperinetestloader", L"n,b");
+        ASSERT_TRUE(starred.created());
+        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"vasperinetestloader=b");
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::native_then_builtin);
+    }
+    {
+        const RegistryOverride starred(L"*vasperinetestloader", L"b");
+        const RegistryOverride own(L"vasperinetestloader", L"n,b", kProgramKey);
+        ASSERT_TRUE(starred.created() && own.created());
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::builtin_first);
+    }
+    {
+        const RegistryOverride by_path(L"Z:\\games\\example\\vasperinetestloader", L"n");
+        ASSERT_TRUE(by_path.created());
+        const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"*vasperinetestloader=b");
+        EXPECT_EQ(wine_load_order(kMadeUpDllPath, kProgram), Order::native_only);
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::builtin_first);
     }
 }
 
