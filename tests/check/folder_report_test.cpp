@@ -257,7 +257,8 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
           "  loader: dinput8.dll, which looks for .asi files here"}},
         {"near misses name neither",
-         {{L"dinput8.dll", narrow("myscripts\\*.asi scripts2 xplugins Plugins9 load_plugins scripts_run"),
+         {{L"dinput8.dll",
+           narrow("myscripts\\*.asi scripts2 xplugins Plugins9 load_plugins scripts_run plugins_old"),
            false}},
          {{"scripts\\Vasperine.asi", false}},
          1252,
@@ -384,7 +385,7 @@ private:
 TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     const ScratchFolder game(L"vasperine-wine");
     const ScratchFolder system(L"vasperine-system");
-    for (const char letter : std::string("abcdfghik")) {
+    for (const char letter : std::string("abcdfghijk")) {
         const std::wstring name = from_utf8(std::string("vasperineproxy") + letter + ".dll");
         game.write(name, dll_holding(narrow(".asi"), letter == 'k'));
         system.write(name, {});
@@ -392,8 +393,10 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     // A name that Wine has no DLL of: the folder's file loads whatever the
     // settings.
     game.write(L"vasperineproxye.dll", dll_holding(narrow(".asi")));
-    game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll"}));
-    game.write(L"launcher.exe", program(narrow("vasperineproxyg.dll vasperineproxyi.dll")));
+    game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll",
+                                         "vasperineproxyj.dll"}));
+    game.write(L"launcher.exe",
+               program(narrow("vasperineproxyg.dll vasperineproxyi.dll vasperineproxyj.dll")));
     game.write(L"tool.exe", program({}));
 
     const std::wstring global = L"Software\\Wine\\DllOverrides";
@@ -424,7 +427,8 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyb.dll"), wine_note("vasperineproxyd.dll"),
                             native_only_note("vasperineproxyf.dll"),
                             wine_note("vasperineproxyg.dll") + ", for launcher.exe",
-                            native_only_note("vasperineproxyi.dll") + ", for game.exe"}));
+                            native_only_note("vasperineproxyi.dll") + ", for game.exe",
+                            wine_note("vasperineproxyj.dll")}));
 
     // Not under Wine, none of it applies.
     platform.under_wine = false;
