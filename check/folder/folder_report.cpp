@@ -89,6 +89,7 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, std::vector<std
     const std::wstring dll_path = path_in(folder.path, loader.name);
     const std::vector<std::wstring> programs = programs_reaching(folder, index);
     std::vector<WineLoadOrder> orders;
+    orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
         orders.push_back(wine_load_order(dll_path, program));
     }

@@ -60,8 +60,9 @@ TEST(Agreement, CheckAndPluginAgreeOnTheSampleHost) {
 // host that imports the loader: what the check says of the copy is what the
 // host loads.
 TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
-    const std::string version =
-        std::getenv("VASPERINE_VERSION") != nullptr ? std::getenv("VASPERINE_VERSION") : "";
+    const char* const given_version = std::getenv("VASPERINE_VERSION");
+    ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
+    const std::string version = given_version;
     const std::string copy = "  plugin: scripts\\Vasperine.asi, version " + version;
     const struct {
         const char* loader_variable;

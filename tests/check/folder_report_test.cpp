@@ -177,13 +177,12 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
 TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
     EXPECT_EQ(folder_lines(game_),
               (Lines{utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
-                     "  plugin: plugins\\renamed.asi, version 7.5.3; no loader here looks in plugins\\, so "
-                     "move it beside "
-                     "the game",
+                     std::string("  plugin: plugins\\renamed.asi, version 7.5.3; no loader here looks in "
+                                 "plugins\\, so move it beside the game"),
                      "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
                      "  loader: dsound.dll, which looks for .asi files here",
-                     "  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a 32-bit "
-                     "game cannot load",
+                     std::string("  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that "
+                                 "a 32-bit game cannot load"),
                      wine_note("dinput8.dll"), wine_note("dsound.dll")}));
 }
 
