@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "check/platform/wine_overrides.h"
 #include "tests/check/check_process.h"
 #include "tests/check/scratch_folder.h"
 
@@ -56,9 +58,9 @@ TEST(Agreement, CheckAndPluginAgreeOnTheSampleHost) {
 }
 
 // The tests' own loader, built to look beside the game only and built to
-// look in scripts\ too, each in a folder with the plugin in scripts\ and a
-// host that imports the loader: what the check says of the copy is what the
-// host loads.
+// look in scripts\ too, each in a folder with the plugin in scripts\ (or
+// beside the game under a name the code page lacks) and a host that imports
+// the loader: what the check says of the copy is what the host loads.
 TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
     const char* const given_version = std::getenv("VASPERINE_VERSION");
     ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
@@ -66,14 +68,23 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
     const std::string copy = "  plugin: scripts\\Vasperine.asi, version " + version;
     const struct {
         const char* loader_variable;
+        const wchar_t* copy_path;
         std::string plugin_line;
         std::string loader_line;
         unsigned long loaded;
     } cases[] = {
-        {"VASPERINE_LOADER_HERE", copy + "; no loader here looks in scripts\\, so move it beside the game",
+        {"VASPERINE_LOADER_HERE", L"scripts\\Vasperine.asi",
+         copy + "; no loader here looks in scripts\\, so move it beside the game",
          "  loader: asi_loader.dll, which looks for .asi files here", 0},
-        {"VASPERINE_LOADER_ALSO_IN_SCRIPTS", copy,
+        {"VASPERINE_LOADER_ALSO_IN_SCRIPTS", L"scripts\\Vasperine.asi", copy,
          "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\", 1},
+        // A name that the ANSI code page (1252 here) cannot spell, which the
+        // loader's ANSI calls cannot load.
+        {"VASPERINE_LOADER_HERE", L"Vasperine (\u043A\u043E\u043F\u0438\u044F).asi",
+         "  plugin: Vasperine (\u043A\u043E\u043F\u0438\u044F).asi, version " + version +
+             "; its name has characters outside the system's ANSI code page, which loaders that read ANSI "
+             "names cannot load: rename it Vasperine.asi",
+         "  loader: asi_loader.dll, which looks for .asi files here", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loader_variable);
@@ -83,8 +94,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
             CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(L"game.exe").c_str(), TRUE));
         ASSERT_TRUE(
             CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
-        ASSERT_TRUE(CopyFileW(build_file("VASPERINE_PLUGIN").c_str(),
-                              game.file(L"scripts\\Vasperine.asi").c_str(), TRUE));
+        ASSERT_TRUE(CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(c.copy_path).c_str(), TRUE));
 
         const Finished checked =
             run_program(build_file("VASPERINE_CHECK"), {game.file(L"game.exe")}, game.path());
@@ -100,6 +110,80 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
             report.end())
             << checked.output;
         EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
+    }
+}
+
+// A value under HKCU\<key>, removed when the test ends.
+class RegistryValue {
+public:
+    RegistryValue(const std::wstring& key, const std::wstring& name, const wchar_t* modes) : name_(name) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        const std::size_t size = (wcslen(modes) + 1) * sizeof(wchar_t);
+        RegSetValueExW(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(modes),
+                       static_cast<DWORD>(size));
+    }
+    ~RegistryValue() {
+        if (key_ != nullptr) {
+            RegDeleteValueW(key_, name_.c_str());
+            RegCloseKey(key_);
+        }
+    }
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    std::wstring name_;
+};
+
+// Wine's settings as the check reads them and as Wine 8 loads: a DLL named
+// like one of Wine's own, planted in a folder, loads from there exactly when
+// the check takes its setting to be native first, for a program whose own
+// key (a program name no other test uses) gives the DLL by its path, by '*'
+// and its name, or by its name, as one setting or two.
+TEST(Agreement, WinesSettingsAsTheCheckReadsThemAreThoseWineLoadsBy) {
+    const std::wstring program = L"vasperine-wine-loads.exe";
+    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + program + L"\\DllOverrides";
+    const ScratchFolder game(L"vasperine-wine-loads");
+    ASSERT_TRUE(CopyFileW(build_file("VASPERINE_LOAD_BY_NAME").c_str(), game.file(program).c_str(), TRUE));
+    ASSERT_TRUE(
+        CopyFileW(build_file("VASPERINE_PLANTED_DLL").c_str(), game.file(L"dinput8.dll").c_str(), TRUE));
+    const std::wstring by_path = game.file(L"dinput8");
+    struct Value {
+        std::wstring name;
+        std::wstring modes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        bool native;
+    };
+    const std::vector<Case> cases{
+        {"no setting", {}, false},
+        {"by name", {{L"dinput8", L"n,b"}}, true},
+        {"native alone", {{L"DINPUT8", L"n"}}, true},
+        {"by path", {{by_path, L"native,builtin"}}, true},
+        {"'*' and the name before the name", {{L"*dinput8", L"b"}, {L"dinput8", L"n,b"}}, false},
+        {"the path before the name", {{by_path, L"b"}, {L"*dinput8", L"n,b"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring mark = game.file(L"dinput8.dll.loaded");
+        DeleteFileW(mark.c_str());
+        std::vector<std::unique_ptr<RegistryValue>> values;
+        for (const Value& value : c.values) {
+            values.push_back(std::make_unique<RegistryValue>(key, value.name, value.modes.c_str()));
+        }
+        const check::WineLoadOrder order = check::wine_load_order(game.file(L"dinput8.dll"), program);
+        const Finished loaded = run_program(game.file(program), {L"dinput8.dll"}, game.path());
+        ASSERT_TRUE(loaded.ended);
+        const bool folder_file_loaded = GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(folder_file_loaded, c.native) << "what Wine loaded";
+        EXPECT_EQ(order != check::WineLoadOrder::builtin_first, c.native) << "what the check reads";
     }
 }
 
