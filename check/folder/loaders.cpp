@@ -24,16 +24,20 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
     });
 }
 
-// The words a loader's file holds: ".asi", which every loader names, and
-// the subfolders' names that some build their search paths from, as words
-// of their own: "myscripts" and "scripts2" name other folders, and
-// "load_plugins" names a function, as a program's own symbols and exports
-// do, not a folder.
-enum LoaderWord : std::size_t { kAsi, kPlugins, kScripts };
+// Every loader names the files it looks for, ".asi". Most DLLs of a folder
+// are no loader, and the search for one word runs at about twice the speed
+// of one for several, so the subfolders' names are looked for only in the
+// files that hold it.
+const TextWord kAsiWord{".asi", TextWord::Before::anything, TextWord::After::not_alnum};
 
-const std::vector<TextWord>& loader_words() {
+// The subfolders' names that some loaders build their search paths from,
+// as words of their own: "myscripts" and "scripts2" name other folders,
+// and "load_plugins" names a function, as a program's own symbols and
+// exports do, not a folder.
+enum SubfolderWord : std::size_t { kPlugins, kScripts };
+
+const std::vector<TextWord>& subfolder_words() {
     static const std::vector<TextWord> words{
-        {".asi", TextWord::Before::anything, TextWord::After::not_alnum},
         {"plugins", TextWord::Before::not_name_char, TextWord::After::not_name_char},
         {"scripts", TextWord::Before::not_name_char, TextWord::After::not_name_char},
     };
@@ -52,14 +56,16 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     if (!file.open(path, error)) {
         return {};
     }
-    TextSearch search(loader_words());
-    search_file(file, search, buffer);
-    if (!search.found(kAsi)) {
+    TextSearch asi({kAsiWord});
+    search_file(file, asi, buffer);
+    if (!asi.found(0)) {
         return {};
     }
+    TextSearch subfolders(subfolder_words());
+    search_file(file, subfolders, buffer);
     ProgramHeaders headers;
     const bool sixty_four_bit = headers.read(file, true) == FileFault::sixty_four_bit;
-    return {true, {name, sixty_four_bit, search.found(kPlugins), search.found(kScripts)}};
+    return {true, {name, sixty_four_bit, subfolders.found(kPlugins), subfolders.found(kScripts)}};
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
