@@ -65,7 +65,7 @@ constexpr WineNote kWineNotes[] = {
 // loader `index`, once each, in name order.
 std::vector<std::wstring> programs_reaching(const GameFolder& folder, std::size_t index) {
     std::vector<std::wstring> names;
-    for (const CheckedProgram& program : folder.programs) {
+    for (const FolderProgram& program : folder.programs) {
         const bool reaches =
             index < program.reach.size() && program.reach[index] != LoaderReach::does_not_name;
         const bool listed = std::any_of(names.begin(), names.end(), [&program](const std::wstring& name) {

@@ -12,7 +12,7 @@
 namespace check {
 
 // A program checked in the folder, and how it reaches each loader.
-struct CheckedProgram {
+struct FolderProgram {
     std::wstring name;               // its file's name, "game.exe"
     std::vector<LoaderReach> reach;  // one for each of the folder's loaders, in their order
 };
@@ -20,7 +20,7 @@ struct CheckedProgram {
 struct GameFolder {
     std::wstring path;  // full, without a trailing backslash
     std::vector<Loader> loaders;
-    std::vector<CheckedProgram> programs;  // in the order in which they were checked
+    std::vector<FolderProgram> programs;  // in the order in which they were checked
 };
 
 // The folders of the programs checked, each with its loaders, found once,
