@@ -249,6 +249,25 @@ TEST(TextSearch, TellsApartManyWords) {
     EXPECT_EQ(found, (std::vector<std::size_t>{0, 1, 38}));
 }
 
+// A word that must stand apart from a name: not next to a letter, a digit
+// or '_', on either side, in narrow and in wide text, and at the file's end.
+TEST(TextSearch, AWordApartFromANameIsNotNextToANameCharacter) {
+    const struct {
+        Bytes file;
+        bool found;
+    } cases[] = {
+        {narrow("%s\\scripts\\*.asi"), true}, {wide(u"SCRIPTS/"), true},
+        {narrow("path scripts"), true},       {narrow("load_scripts"), false},
+        {narrow("scripts_loaded"), false},    {wide(u"scripts2"), false},
+        {narrow("myscripts"), false},
+    };
+    for (const auto& c : cases) {
+        TextSearch search({{"scripts", TextWord::Before::not_name_char, TextWord::After::not_name_char}});
+        search.feed(c.file.data(), c.file.size());
+        EXPECT_EQ(search.found(0), c.found) << testing::PrintToString(c.file);
+    }
+}
+
 TEST(TextSearch, FindsNothingInAnEmptyFile) {
     TextSearch search(folder_words());
     search.feed(nullptr, 0);
