@@ -18,6 +18,7 @@
 #include "tests/check/check_process.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
+#include "tests/check/test_resource.h"
 
 namespace {
 
@@ -187,6 +188,126 @@ TEST(Folder, WithoutLoadersAndWithADamagedCopySaysSo) {
               (Lines{utf8(game.path()) + "\\",
                      "  plugin: scripts\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
                      "  loader: none: no DLL here looks for .asi files"}));
+}
+
+// A DLL whose resource directory holds `resource` as its version resource.
+Bytes dll_with_version(const Bytes& resource, test_resource::Damage damage = test_resource::Damage::none) {
+    test_program::Layout layout = holding({});
+    layout.dll = true;
+    layout.resources = test_resource::version_directory(resource, damage);
+    return test_program::file_bytes(layout);
+}
+
+Bytes dll_of_version(std::uint16_t major, std::uint16_t minor, std::uint16_t patch,
+                     const std::string& original_filename, bool signed_fixed_part = true) {
+    return dll_with_version(
+        test_resource::version_block({{major, minor, patch}, original_filename, signed_fixed_part}));
+}
+
+// Only a file named Vasperine.asi, or one whose version resource names it,
+// is a copy of the plugin: each listed in the order of the places that the
+// loaders look in, with its version, or why there is none. Another mod's
+// file is never listed, whatever it holds, so that no player deletes it.
+TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
+    using test_resource::Damage;
+    const Bytes plugin = copy_of("VASPERINE_PLUGIN");
+    const Bytes named_here = test_resource::version_block({{2, 4, 6}, "Vasperine.asi"});
+    struct File {
+        std::wstring path;
+        Bytes bytes;
+    };
+    struct Case {
+        const char* what;
+        std::size_t folder_length;  // the folder's path made this long; 0 to leave it
+        std::vector<File> files;
+        Lines lines;  // the plugin lines and the copies note
+    };
+    const Case cases[] = {
+        {"a copy in each place, in the loaders' order",
+         0,
+         {{L"scripts\\Vasperine.asi", plugin},
+          {L"plugins\\Vasperine.asi", plugin},
+          {L"Vasperine.asi", plugin}},
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: plugins\\Vasperine.asi, version " + kVersion,
+          "  plugin: scripts\\Vasperine.asi, version " + kVersion,
+          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"other mods' files that are no 32-bit DLL",
+         0,
+         {{L"Vasperine.asi", plugin},
+          {L"other64.asi", dll_holding({}, true)},
+          {L"plugins\\program.asi", program({})},
+          {L"scripts\\text.asi", narrow("not a DLL")},
+          {L"scripts\\empty.asi", {}}},
+         {"  plugin: Vasperine.asi, version " + kVersion}},
+        {"damaged version resources",
+         0,
+         {{L"Vasperine.asi", dll_with_version(named_here, Damage::language_entry_outside_file)},
+          {L"other.asi", dll_with_version(named_here, Damage::language_entry_outside_file)},
+          {L"plugins\\Vasperine.asi", dll_with_version(named_here, Damage::data_outside_image)},
+          {L"plugins\\other.asi", dll_with_version(named_here, Damage::data_outside_image)},
+          {L"scripts\\Vasperine.asi", dll_with_version(named_here, Damage::data_past_image_end)},
+          {L"scripts\\other.asi", dll_with_version(named_here, Damage::data_past_image_end)}},
+         {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\Vasperine.asi, version unknown",
+          "  plugin: scripts\\Vasperine.asi, version unknown",
+          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a version resource whose data entry ends past the image",
+         0,
+         {{L"Vasperine.asi", dll_with_version(named_here, Damage::data_entry_at_image_end)},
+          {L"other.asi", dll_with_version(named_here, Damage::data_entry_at_image_end)}},
+         {"  plugin: Vasperine.asi, version unknown"}},
+        {"version resources that name it, or not, and with or without their signature",
+         0,
+         {{L"Vasperine.asi", dll_of_version(2, 4, 6, "", false)},
+          {L"plugins\\renamed.asi", dll_of_version(2, 4, 6, "VASPERINE.asi", false)},
+          {L"plugins\\signed.asi", dll_of_version(2, 4, 6, "vasperine.asi")},
+          {L"scripts\\other.asi", dll_of_version(2, 4, 6, "Vasperine.dll")}},
+         {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\renamed.asi, version unknown",
+          "  plugin: plugins\\signed.asi, version 2.4.6",
+          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a copy whose path is too long for the system's loader",
+         MAX_PATH - 5,
+         {{L"Vasperine.asi", plugin}},
+         {"  plugin: Vasperine.asi, version unknown"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder scratch(L"vasperine-copies");
+        std::wstring folder = scratch.path();
+        if (c.folder_length != 0) {
+            folder += L'\\' + std::wstring(c.folder_length - folder.size() - 1, L'g');
+            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+        }
+        for (const wchar_t* place : {L"\\plugins", L"\\scripts"}) {
+            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder + place).c_str(), nullptr));
+        }
+        for (const File& file : c.files) {
+            HANDLE out = CreateFileW((L"\\\\?\\" + folder + L'\\' + file.path).c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(out, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            WriteFile(out, file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &written, nullptr);
+            CloseHandle(out);
+        }
+        check::GameFolders folders;
+        Lines lines;
+        for (const std::string& line : utf8_lines(check::folder_block(folders.folder(folder)))) {
+            if (line.rfind("  plugin: ", 0) == 0 ||
+                line.find(" copies of Vasperine.asi") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+        if (c.folder_length != 0) {
+            // A scratch folder removes only what its own paths reach.
+            for (const File& file : c.files) {
+                DeleteFileW((L"\\\\?\\" + folder + L'\\' + file.path).c_str());
+            }
+            for (const wchar_t* place : {L"\\plugins", L"\\scripts", L""}) {
+                RemoveDirectoryW((L"\\\\?\\" + folder + place).c_str());
+            }
+        }
+    }
 }
 
 // Loaders that read their folder's path in the ANSI code page cannot reach
