@@ -107,8 +107,8 @@ std::string wine_note(const std::string& loader) {
            "=n,b\" %command% to the game's launch options";
 }
 
-// A game's folder with three loaders, a wrapper DLL, three programs and
-// copies of the plugin in each place.
+// A game's folder with three loaders, two of the same first letter, a
+// wrapper DLL, a file named just ".dll", programs and copies of the plugin.
 class GameFolder : public testing::Test {
 protected:
     void SetUp() override {
@@ -119,6 +119,7 @@ protected:
         game_.write(L"dsound.dll", dll_holding(wide("%s\\*.ASI")));
         game_.write(L"winmm.dll", dll_holding(narrow("*.asi"), true));
         game_.write(L"d3d9.dll", dll_holding(narrow("shader.asix .asi2 .ASIb")));
+        game_.write(L".dll", dll_holding(narrow("*.asi")));
         game_.write(L"game.exe", program(narrow("dsound.dll"), {"KERNEL32.dll", "DINPUT8.DLL"}));
         game_.write(L"launcher.exe",
                     program(joined({wide("dinput8"), {0, 0}}), {"KERNEL32.dll"}, {"DSound.dll"}));
@@ -126,6 +127,16 @@ protected:
             L"tool.exe",
             program(joined({narrow("xdinput8.dll _dsound.dll dsound3d"), {0}, narrow("winmm32"), {0}}),
                     {"winmm"}));
+        // Programs that name one of two loaders of the same first letter
+        // (the only ones they search for), and that delay-load one after another DLL or, as the oldest
+        // linkers wrote it, by its address.
+        game_.write(L"setup.exe", program(joined({narrow("DSOUND.DLL"), {0}}), {"WINMM.dll"}));
+        game_.write(L"menu.exe", program(joined({wide("dinput8.dll"), {0, 0}})));
+        game_.write(L"updater.exe", program({}, {}, {"user32.dll", "gdi32.dll", "dinput8.dll"}));
+        test_program::Layout old = holding({});
+        old.delay_imports = {"DSOUND.dll"};
+        old.delay_imports_by_address = true;
+        game_.write(L"old.exe", test_program::file_bytes(old));
         game_.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
         game_.write(L"other.asi", dll_holding({}));
         game_.write(L"plugins\\renamed.asi", copy_of("VASPERINE_OTHER_PLUGIN"));
@@ -153,6 +164,22 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
          {"  loader: dinput8.dll, which this program does not name; it may still load through another DLL",
           "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
           "  loader: winmm.dll, which this program imports"}},
+        {L"setup.exe",
+         {"  loader: dinput8.dll, which this program does not name; it may still load through another DLL",
+          "  loader: dsound.dll, which this program names and may load while it runs",
+          "  loader: winmm.dll, which this program imports"}},
+        {L"menu.exe",
+         {"  loader: dinput8.dll, which this program names and may load while it runs",
+          "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
+          "  loader: winmm.dll, which this program does not name; it may still load through another DLL"}},
+        {L"updater.exe",
+         {"  loader: dinput8.dll, which this program imports",
+          "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
+          "  loader: winmm.dll, which this program does not name; it may still load through another DLL"}},
+        {L"old.exe",
+         {"  loader: dinput8.dll, which this program does not name; it may still load through another DLL",
+          "  loader: dsound.dll, which this program imports",
+          "  loader: winmm.dll, which this program does not name; it may still load through another DLL"}},
     };
     for (const Program& p : programs) {
         SCOPED_TRACE(utf8(p.name));
@@ -161,9 +188,16 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
     ASSERT_EQ(folders.all().size(), 1U) << "one folder for all its programs";
 }
 
+// A loader that another program holds open for writing, as an updater
+// would, is read all the same.
 TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
+    HANDLE held = CreateFileW(game_.file(L"dsound.dll").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Lines lines = folder_lines(game_);
+    CloseHandle(held);
     EXPECT_EQ(
-        folder_lines(game_),
+        lines,
         (Lines{
             utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
             "  plugin: plugins\\renamed.asi, version 7.5.3",
@@ -375,8 +409,8 @@ TEST(Folder, UnderWineNotesEachLoaderThatIsNotSetNativeFirst) {
 }
 
 // Files named from several folders: each folder's block once, in the order
-// in which its programs first appear, and none for a folder whose file could
-// not be checked.
+// in which its programs first appear, whatever the case its name is given
+// in, and none for a folder whose file could not be checked.
 TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
     const std::wstring check = build_file("VASPERINE_CHECK");
     const ScratchFolder first(L"vasperine-first");
@@ -387,9 +421,12 @@ TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
     second.write(L"tool.exe", program({}));
     third.write(L"notes.exe", narrow("not a program"));
 
+    std::wstring first_upper = first.path();
+    CharUpperW(first_upper.data());
+    const std::wstring in_upper = first_upper + L"\\game.exe";
     const Finished run = run_program(check,
                                      {second.file(L"tool.exe"), first.file(L"game.exe"),
-                                      third.file(L"notes.exe"), first.file(L"GAME.EXE")},
+                                      third.file(L"notes.exe"), first.file(L"GAME.EXE"), in_upper},
                                      first.path());
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exit_code, 1U);
@@ -401,10 +438,10 @@ TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
         }
     }
     EXPECT_EQ(heads, (Lines{utf8(second.file(L"tool.exe")), utf8(first.file(L"game.exe")),
-                            utf8(third.file(L"notes.exe")), utf8(first.file(L"GAME.EXE")),
+                            utf8(third.file(L"notes.exe")), utf8(first.file(L"GAME.EXE")), utf8(in_upper),
                             utf8(second.path()) + "\\", utf8(first.path()) + "\\"}))
         << run.output;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which this program imports"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which this program imports"), 3);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: none in this folder"), 1);
 }
 
