@@ -122,13 +122,14 @@ VersionFacts version_of(HMODULE mapping) {
     // goes only on what the one before it gave, since the platform's
     // resource calls read what they are given unchecked. SizeofResource
     // reads the data entry that FindResourceW points at, which may lie past
-    // the mapping where LoadResource has failed on it.
-    const HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    // the mapping, wholly (where LoadResource fails on it) or only in its
+    // size (where LoadResource, which reads just its start, succeeds).
+    HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
     if (found == nullptr ||
         !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
         return {};
     }
-    const HGLOBAL loaded = LoadResource(mapping, found);
+    HGLOBAL loaded = LoadResource(mapping, found);
     if (loaded == nullptr) {
         return {};
     }
