@@ -128,8 +128,8 @@ protected:
             program(joined({narrow("xdinput8.dll _dsound.dll dsound3d"), {0}, narrow("winmm32"), {0}}),
                     {"winmm"}));
         // Programs that name one of two loaders of the same first letter
-        // (the only ones they search for), and that delay-load one after another DLL or, as the oldest
-        // linkers wrote it, by its address.
+        // (the only ones they search for), and that delay-load one after
+        // other DLLs or, as the oldest linkers wrote it, by its address.
         game_.write(L"setup.exe", program(joined({narrow("DSOUND.DLL"), {0}}), {"WINMM.dll"}));
         game_.write(L"menu.exe", program(joined({wide("dinput8.dll"), {0, 0}})));
         game_.write(L"updater.exe", program({}, {}, {"user32.dll", "gdi32.dll", "dinput8.dll"}));
