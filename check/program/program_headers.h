@@ -29,6 +29,7 @@ enum class FileFault {
     cannot_open,    // the file cannot be opened or mapped; see the error code
     path_too_long,  // a path that the platform's loader cannot map
     another_file,   // the loader mapped a program of its own by that name instead
+    changed,        // the file was replaced while it was read: its mapping's headers differ
 };
 
 class ProgramHeaders {

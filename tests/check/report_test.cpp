@@ -456,6 +456,71 @@ TEST(Report, SaysWhenThePlatformMapsAProgramOfItsOwnByThatName) {
     EXPECT_FALSE(checked);
 }
 
+// A file replaced between the check's reading of its headers and the
+// platform's mapping of it, as an updater or another mod's installer may:
+// the two differ, and no program of the system's has its name.
+class ReplacedWhileChecked : public check::ProgramFile {
+public:
+    ReplacedWhileChecked(const ScratchFolder& folder, std::wstring path, bool in_place)
+        : folder_(folder), path_(std::move(path)), in_place_(in_place) {}
+
+private:
+    void headers_read() override {
+        const std::vector<std::uint8_t> other =
+            test_program::file_bytes(test_program::owning_sites(0x004014B0));
+        if (in_place_) {
+            // Written over while the check holds it open.
+            HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            DWORD written = 0;
+            EXPECT_NE(WriteFile(file, other.data(), static_cast<DWORD>(other.size()), &written, nullptr), 0);
+            CloseHandle(file);
+        } else {
+            // Moved away, and another file moved into its place.
+            const std::wstring other_path = folder_.write(L"new.exe", other);
+            EXPECT_TRUE(MoveFileW(path_.c_str(), folder_.file(L"old.exe").c_str()) != 0 &&
+                        MoveFileW(other_path.c_str(), path_.c_str()) != 0)
+                << "error " << GetLastError();
+        }
+    }
+
+    const ScratchFolder& folder_;
+    std::wstring path_;
+    bool in_place_;
+};
+
+TEST(Report, SaysWhenTheFileChangedWhileItWasChecked) {
+    for (const bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "written over" : "replaced by another file");
+        const ScratchFolder folder;
+        const std::wstring path =
+            folder.write(L"program.exe", test_program::file_bytes(test_program::owning_sites(0x00D0D011)));
+        ReplacedWhileChecked program(folder, path, in_place);
+        const check::ProgramReport report = check::check_program(program, path);
+        ASSERT_EQ(report.lines.size(), 1U);
+        EXPECT_EQ(utf8(report.lines[0]), "  error: it changed while it was being checked; check it again");
+        EXPECT_FALSE(report.checked);
+    }
+}
+
+// The platform's mapping may fail for want of memory or address space,
+// as for an image far larger than any free range of a 32-bit process:
+// that says nothing of the file, so the check gives the platform's reason.
+TEST(Report, SaysWhyThePlatformCouldNotMapAProgram) {
+    Layout huge = test_program::owning_sites(0x00D0D011);
+    huge.size_of_image = 0x7FF00000;
+    huge.sections.push_back({".bss", 0x00350000, 0x7FF00000 - 0x00350000, 0,
+                             IMAGE_SCN_CNT_UNINITIALIZED_DATA | IMAGE_SCN_MEM_READ});
+    const ScratchFolder folder;
+    bool checked = true;
+    const std::vector<std::string> lines =
+        report_lines(folder.write(L"huge.exe", test_program::file_bytes(huge)), &checked);
+    EXPECT_EQ(lines, std::vector<std::string>{"  error: cannot be opened: " +
+                                              utf8(check::platform_message(ERROR_NOT_ENOUGH_MEMORY))});
+    EXPECT_FALSE(checked);
+}
+
 // Another program may hold the file: a launcher reading it, an updater
 // about to replace it or writing it. The check reads it in every case it
 // can, and otherwise says that it cannot be opened and why, never that it
