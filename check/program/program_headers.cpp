@@ -126,8 +126,10 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
         }
     }
 
-    // An image that reaches the top of 32-bit memory can lie nowhere.
-    if (std::uint64_t{optional_.ImageBase} + mapped_size() >= (std::uint64_t{1} << 32)) {
+    // An image that reaches the top of 32-bit memory can lie nowhere. Its
+    // size in whole pages may itself need more than 32 bits.
+    if (std::uint64_t{optional_.ImageBase} + align_up(optional_.SizeOfImage, kPageSize) >=
+        (std::uint64_t{1} << 32)) {
         return FileFault::past_4gb;
     }
     const bool dll = (file_header_.Characteristics & IMAGE_FILE_DLL) != 0;
@@ -137,6 +139,7 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
     return FileFault::none;
 }
 
+// Below 4 GB, since read() takes no image that reaches it.
 std::uint32_t ProgramHeaders::mapped_size() const {
     return static_cast<std::uint32_t>(align_up(optional_.SizeOfImage, kPageSize));
 }

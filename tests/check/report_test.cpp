@@ -68,6 +68,8 @@ std::vector<Case> cases() {
     odd_image_size.size_of_image = 0x00010001;
 
     Layout long_section_name = test_program::owning_sites(0x004014B0, "PAGEDATA");
+    // A crafted name: a delete, bytes beyond ASCII and a line end.
+    Layout unprintable_section_name = test_program::owning_sites(0x004014B0, "a\x7F\x85\xE2\n\x1B");
 
     // A section whose file data runs on past its virtual size: its extent
     // is the virtual size, and the site lies beyond it.
@@ -164,6 +166,10 @@ std::vector<Case> cases() {
          long_section_name,
          {"  build: unknown, entry key 0x004014B0",
           "  patch site: 0x00748745 in the image, section PAGEDATA, holds 8B 44 24 04", kPatched}},
+        {"SectionNameWithUnprintableBytes",
+         unprintable_section_name,
+         {"  build: unknown, entry key 0x004014B0",
+          "  patch site: 0x00748745 in the image, section a?????, holds 8B 44 24 04", kPatched}},
         {"SiteBeyondTheVirtualSizeOfASection",
          short_virtual_size,
          {"  build: unknown, entry key 0x004014B0",
@@ -322,6 +328,18 @@ TEST(Report, OfACraftedFileNamesTheCause) {
     add(
         "another processor", [&](auto& b) { put<std::uint16_t>(b, nt + 4, IMAGE_FILE_MACHINE_ARMNT); },
         "  error: a program for another kind of processor; Vasperine.asi is for 32-bit x86 games");
+    for (const std::uint32_t base : {0xFFC00000U, 0U}) {
+        // Ending exactly at 4 GB, and with a size that ends there only once
+        // it is rounded up to a whole page, past what 32 bits hold.
+        add(
+            base == 0 ? "image size rounding up to 4 GB" : "image ending exactly at 4 GB",
+            [&](auto& b) {
+                put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), base);
+                put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage),
+                                   0U - base - (base == 0 ? 0xFFF : 0));
+            },
+            "  error: not a Windows program: its image would end past 4 GB");
+    }
     add(
         "image past 4 GB",
         [&](auto& b) {
