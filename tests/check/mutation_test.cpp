@@ -42,13 +42,14 @@ constexpr DWORD kTestBoundMs = 150000;
 // Failures shown in the test's output for each kind; the kept list has all.
 constexpr std::size_t kExamplesPerKind = 3;
 
-enum class Kind { fault, hang, unreadable_site, system_program, malformed, changed };
+enum class Kind { fault, hang, unreadable_site, system_program, said_changed, malformed, changed };
 
 const std::map<Kind, const char*> kKindNames = {
     {Kind::fault, "fault"},
     {Kind::hang, "hang (the run was still going when its time ran out)"},
     {Kind::unreadable_site, "site bytes shown as ??"},
     {Kind::system_program, "taken for a program of the system's"},
+    {Kind::said_changed, "said to have changed while checked"},
     {Kind::malformed, "malformed block"},
     {Kind::changed, "file changed"},
 };
@@ -78,6 +79,8 @@ const std::regex kSiteOutside(R"(  patch site: 0x00748745 outside the image 0x[0
 // No program of the system's has a name like the mutants', so the check
 // must never say that the platform mapped one of its own instead.
 const std::string kSystemProgram = "  error: this system maps a program of its own";
+// Nor does any file change while the check runs.
+const std::string kSaidChanged = "  error: it changed while it was being checked";
 const std::string kPatched = "  verdict: patched when Vasperine.asi loads";
 const std::string kLeftAlone = "  verdict: left alone";
 
@@ -93,6 +96,9 @@ std::optional<Flaw> judge_block(const Lines& block, bool last_of_run) {
     if (!block.empty() && starts_with(block[0], kSystemProgram)) {
         return Flaw{Kind::system_program, block[0],
                     "an error about a name that no program of the system's has"};
+    }
+    if (!block.empty() && starts_with(block[0], kSaidChanged)) {
+        return Flaw{Kind::said_changed, block[0], "an error about a change that did not happen"};
     }
     if (!block.empty() && starts_with(block[0], "  error: ")) {
         at = 1;
