@@ -31,28 +31,31 @@ std::wstring version_text(const VersionFacts& facts) {
 
 }  // namespace
 
+CopyCheck check_copy(const std::wstring& path, std::wstring_view name) {
+    const bool named = same_name(name, kPluginName);
+    ProgramFile module;
+    const OpenOutcome outcome = module.open(path, true);
+    if (outcome.fault == FileFault::none) {
+        const VersionFacts facts = version_of(module.mapping());
+        return {named || same_name(facts.original_filename, kPluginName), version_text(facts)};
+    }
+    if (named) {
+        return {true, is_damage(outcome.fault) ? L"damaged: not a 32-bit DLL; download it again"
+                                               : L"version unknown"};
+    }
+    return {false, {}};
+}
+
 PluginCopies plugin_copies_in(const std::wstring& folder) {
     PluginCopies copies{{}, 0};
     for (const wchar_t* subfolder : kPluginFolders) {
         for (const std::wstring& name : files_in(path_in(folder, subfolder), L".asi")) {
             const std::wstring relative = subfolder + name;
-            const bool named = same_name(name, kPluginName);
-            ProgramFile module;
-            const OpenOutcome outcome = module.open(path_in(folder, relative), true);
-            std::wstring state;
-            if (outcome.fault == FileFault::none) {
-                const VersionFacts facts = version_of(module.mapping());
-                if (!named && !same_name(facts.original_filename, kPluginName)) {
-                    continue;
-                }
-                state = version_text(facts);
-            } else if (named) {
-                state = is_damage(outcome.fault) ? L"damaged: not a 32-bit DLL; download it again"
-                                                 : L"version unknown";
-            } else {
+            const CopyCheck copy = check_copy(path_in(folder, relative), name);
+            if (!copy.is_copy) {
                 continue;
             }
-            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + state);
+            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + copy.state);
             ++copies.count;
         }
     }

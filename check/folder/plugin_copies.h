@@ -4,9 +4,21 @@
 // folder and in the two subfolders that loaders also look into.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace check {
+
+// What one .asi file is to the plugin: a copy of it when it is named
+// Vasperine.asi or its version resource's OriginalFilename says so, in any
+// case, and then what its line tells of it.
+struct CopyCheck {
+    bool is_copy;
+    std::wstring state;  // "version 1.3.0", "version unknown", or why it cannot load
+};
+
+// The .asi file at `path`, a full path, whose file name is `name`.
+CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
 
 struct PluginCopies {
     std::vector<std::wstring> lines;  // one "  plugin: ..." line per copy, or one saying there is none
