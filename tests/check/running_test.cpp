@@ -248,8 +248,14 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
 
     wchar_t own[MAX_PATH];
     GetModuleFileNameW(nullptr, own, MAX_PATH);
+    // Other runs of the tests' program may be running now, and have blocks.
     check::GameFolders folders;
-    EXPECT_TRUE(check::running_blocks({{L"check_tests.exe", own}}, folders).empty());
+    const std::string own_block = ", running as process " + std::to_string(GetCurrentProcessId());
+    for (const std::string& line : utf8_lines(check::running_blocks({{L"check_tests.exe", own}}, folders))) {
+        EXPECT_FALSE(line.size() >= own_block.size() &&
+                     line.compare(line.size() - own_block.size(), own_block.size(), own_block) == 0)
+            << line;
+    }
     EXPECT_TRUE(game.end());
 }
 
