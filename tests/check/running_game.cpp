@@ -103,7 +103,8 @@ RunningGame::~RunningGame() {
 
 GameMemory memory_of(const RunningGame& game) {
     GameMemory memory{false, 0, 0};
-    HANDLE process = OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_INFORMATION, FALSE, game.id());
+    // The game lets others open it for no more than this.
+    HANDLE process = OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, game.id());
     if (process == nullptr) {
         return memory;
     }

@@ -4,10 +4,19 @@
 // RUNNING_HOST_IMPORTS_DINPUT8, a DLL of the system's name dinput8.dll in
 // its place), then tells that it is ready on its standard output:
 //   ready <process id> <image base> <image size> <owns the sites>    (in hex)
-// and waits until its standard input ends, which the test that started it
+// Before that it lets other processes open it for querying and reading
+// alone: the two rights that the check asks for,
+// PROCESS_QUERY_LIMITED_INFORMATION and PROCESS_VM_READ, and
+// PROCESS_QUERY_INFORMATION, with which the platform's module snapshot
+// opens it itself; so a check that asked to write, operate, suspend, start
+// a thread or debug would be refused.
+// It then waits until its standard input ends, which the test that started it
 // does to end it, or the test's own end does for it. It then exits 0.
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include "samplehost/console.h"
 #include "samplehost/host_sites.h"
@@ -29,6 +38,28 @@ void* volatile g_imported_function =
     reinterpret_cast<void*>(&asi_loader_plugins_loaded);
 #endif
 
+// Everyone may query the process and read its memory, no more.
+constexpr char kReadOnlyAccess[] = "D:P(A;;0x1410;;;WD)";
+static_assert((PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ) == 0x1410,
+              "the rights in kReadOnlyAccess");
+
+bool open_to_reading_only() {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(kReadOnlyAccess, SDDL_REVISION_1, &descriptor,
+                                                             nullptr) == 0) {
+        return false;
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL access = nullptr;
+    const bool set = GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted) != 0 &&
+                     SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
+                                     DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                     nullptr, access, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
+}
+
 std::uint32_t image_size() {
     const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -40,7 +71,7 @@ std::uint32_t image_size() {
 }  // namespace
 
 int main() {
-    if (g_imported_function == nullptr) {
+    if (g_imported_function == nullptr || !open_to_reading_only()) {
         return 2;
     }
     console::write("ready ");
