@@ -215,9 +215,10 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
     }
 }
 
-// As players start it: the check named the running program by its path, and
-// a program of the same name in another folder that is not running, which
-// brings no block; the check's own process never brings one.
+// As players start it: the check named, by their paths, a program of the
+// same name in another folder that is not running, which brings no block
+// though it comes first, and the running program; the check's own process
+// never brings one.
 TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
     const ScratchFolder folder(L"vasperine-running");
     const ScratchFolder idle(L"vasperine-idle");
@@ -231,7 +232,7 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
 
     const std::wstring named = folder.file(L"game.exe");
     const Finished run =
-        run_program(build_file("VASPERINE_CHECK"), {named, idle.file(L"game.exe")}, idle.path());
+        run_program(build_file("VASPERINE_CHECK"), {idle.file(L"game.exe"), named}, idle.path());
     EXPECT_EQ(run.exit_code, 0U);
     const Lines lines = output_lines(run.output);
     const Lines expected{utf8(named) + ", running as process " + std::to_string(game.id()), kLoaded,
