@@ -31,6 +31,7 @@ enum class Seam {
     none,
     refused,            // the process cannot be opened: access denied
     refused_otherwise,  // the process cannot be opened for another reason
+    gone,               // the process has gone by the time it is opened
     ends_when_listed,   // the process ends as its modules are listed
     ends_when_read,     // the process ends as its memory is first read
 };
@@ -44,8 +45,10 @@ public:
     StandIn(Seam seam, RunningGame& game) : seam_(seam), game_(game) {}
 
     check::ProcessHandle open(std::uint32_t id, unsigned long& error) const override {
-        if (seam_ == Seam::refused || seam_ == Seam::refused_otherwise) {
-            error = seam_ == Seam::refused ? ERROR_ACCESS_DENIED : kOtherOpenError;
+        if (seam_ == Seam::refused || seam_ == Seam::refused_otherwise || seam_ == Seam::gone) {
+            error = seam_ == Seam::refused ? ERROR_ACCESS_DENIED
+                    : seam_ == Seam::gone  ? ERROR_INVALID_PARAMETER
+                                           : kOtherOpenError;
             return nullptr;
         }
         return ProcessPlatform::open(id, error);
@@ -87,7 +90,7 @@ struct Case {
     bool away_from_site;
     std::vector<Placed> files;
     Seam seam;
-    Lines lines;  // after the first; "{image}" stands for the host's image range
+    Lines lines;  // after the first, none for no block; "{image}" stands for the host's image range
 };
 
 const std::string kPatched = "  patch site: 0x00748745 in the main image, holds 14 30 B4 00: patched";
@@ -144,6 +147,8 @@ const Case kCases[] = {
      {kLoader, kCopy},
      Seam::refused_otherwise,
      {"  error: cannot be read: {other error}"}},
+    // The platform tells a process id that names no process by this error.
+    {"it has gone when it is opened", "VASPERINE_RUNNING_HOST", false, {kLoader, kCopy}, Seam::gone, {}},
     {"it ends as its modules are listed",
      "VASPERINE_RUNNING_HOST",
      false,
@@ -199,7 +204,10 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         check::GameFolders folders;
         const Lines block = utf8_lines(check::running_blocks({{L"game.exe", program}}, folders, platform));
 
-        Lines expected{"game.exe, running as process " + std::to_string(game.id())};
+        Lines expected;
+        if (!c.lines.empty()) {
+            expected.push_back("game.exe, running as process " + std::to_string(game.id()));
+        }
         for (std::string line : c.lines) {
             const std::uint32_t end = game.image_base() + ((game.image_size() + 0xFFF) & ~0xFFFU);
             replace(line, "{image}", hex32(game.image_base()) + "-" + hex32(end));
