@@ -21,6 +21,7 @@
 #include "tests/check/check_process.h"
 #include "tests/check/running_game.h"
 #include "tests/check/scratch_folder.h"
+#include "tests/check/test_program.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ struct Case {
     const char* host;  // the host's build file
     bool away_from_site;
     std::vector<Placed> files;
+    bool sixty_four_bit_loader;  // a 64-bit loader in the folder too, which no 32-bit game loads
     Seam seam;
     Lines lines;  // after the first, none for no block; "{image}" stands for the host's image range
 };
@@ -105,12 +107,14 @@ const Case kCases[] = {
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader, kCopy},
+     false,
      Seam::none,
      {kLoaded, kLoaderHere, kPatched}},
     {"no copy in the folder",
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader},
+     false,
      Seam::none,
      {"  plugin: not loaded", kLoaderHere, kNotPatched}},
     // Under Wine a DLL of a name that Wine has one of is Wine's own unless
@@ -119,6 +123,7 @@ const Case kCases[] = {
      "VASPERINE_RUNNING_HOST_DINPUT8",
      false,
      {{"VASPERINE_ASI_LOADER", L"dinput8.dll"}, kCopy},
+     false,
      Seam::none,
      {"  plugin: not loaded",
       "  loader: dinput8.dll, not this folder's file: the process loaded another DLL of that name",
@@ -127,38 +132,50 @@ const Case kCases[] = {
      "VASPERINE_RUNNING_HOST_ELSEWHERE",
      true,
      {kLoader, kCopy},
+     false,
      Seam::none,
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 outside the main image {image}: left alone"}},
-    {"two copies loaded, and a .asi file that is none",
+    {"two copies loaded, a .asi file that is none, and a 64-bit loader",
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader, kCopy, {kOtherPlugin, L"other.asi"}, {kNotAPlugin, L"extra.asi"}},
+     true,
      Seam::none,
      {"  plugin: other.asi, loaded", kLoaded, kLoaderHere, kPatched}},
     {"access denied",
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader, kCopy},
+     false,
      Seam::refused,
      {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
     {"cannot be opened otherwise",
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader, kCopy},
+     false,
      Seam::refused_otherwise,
      {"  error: cannot be read: {other error}"}},
     // The platform tells a process id that names no process by this error.
-    {"it has gone when it is opened", "VASPERINE_RUNNING_HOST", false, {kLoader, kCopy}, Seam::gone, {}},
+    {"it has gone when it is opened",
+     "VASPERINE_RUNNING_HOST",
+     false,
+     {kLoader, kCopy},
+     false,
+     Seam::gone,
+     {}},
     {"it ends as its modules are listed",
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader, kCopy},
+     false,
      Seam::ends_when_listed,
      {"  error: it ended while it was being read"}},
     {"it ends as its memory is read",
      "VASPERINE_RUNNING_HOST",
      false,
      {kLoader, kCopy},
+     false,
      Seam::ends_when_read,
      {"  error: it ended while it was being read"}},
 };
@@ -193,6 +210,13 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         copy_into(folder, {c.host, L"game.exe"});
         for (const Placed& file : c.files) {
             copy_into(folder, file);
+        }
+        if (c.sixty_four_bit_loader) {
+            test_program::Layout layout = test_program::owning_sites(0x004014B0);
+            layout.dll = true;
+            layout.sixty_four_bit = true;
+            layout.placed.push_back({0x00401100, {'*', '.', 'a', 's', 'i', 0}});
+            folder.write(L"loader64.dll", test_program::file_bytes(layout));
         }
         const std::wstring program = check::full_path_of(folder.file(L"game.exe"));
         RunningGame game(program, folder.path(), c.away_from_site);
