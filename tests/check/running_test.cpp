@@ -28,7 +28,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // How the check reaches the platform in a case.
-enum class Seam {
+enum class Seam : std::uint8_t {
     none,
     refused,            // the process cannot be opened: access denied
     refused_otherwise,  // the process cannot be opened for another reason
@@ -89,9 +89,9 @@ struct Case {
     const char* what;
     const char* host;  // the host's build file
     bool away_from_site;
-    std::vector<Placed> files;
     bool sixty_four_bit_loader;  // a 64-bit loader in the folder too, which no 32-bit game loads
     Seam seam;
+    std::vector<Placed> files;
     Lines lines;  // after the first, none for no block; "{image}" stands for the host's image range
 };
 
@@ -106,77 +106,77 @@ const Case kCases[] = {
     {"the plugin loaded and the site patched",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy},
      false,
      Seam::none,
+     {kLoader, kCopy},
      {kLoaded, kLoaderHere, kPatched}},
     {"no copy in the folder",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader},
      false,
      Seam::none,
+     {kLoader},
      {"  plugin: not loaded", kLoaderHere, kNotPatched}},
     // Under Wine a DLL of a name that Wine has one of is Wine's own unless
     // set otherwise: its module's path still reads as the folder's.
     {"the platform's own DLL in the loader's place",
      "VASPERINE_RUNNING_HOST_DINPUT8",
      false,
-     {{"VASPERINE_ASI_LOADER", L"dinput8.dll"}, kCopy},
      false,
      Seam::none,
+     {{"VASPERINE_ASI_LOADER", L"dinput8.dll"}, kCopy},
      {"  plugin: not loaded",
       "  loader: dinput8.dll, not this folder's file: the process loaded another DLL of that name",
       kNotPatched}},
     {"a host whose image lies elsewhere",
      "VASPERINE_RUNNING_HOST_ELSEWHERE",
      true,
-     {kLoader, kCopy},
      false,
      Seam::none,
+     {kLoader, kCopy},
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 outside the main image {image}: left alone"}},
     {"two copies loaded, a .asi file that is none, and a 64-bit loader",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy, {kOtherPlugin, L"other.asi"}, {kNotAPlugin, L"extra.asi"}},
      true,
      Seam::none,
+     {kLoader, kCopy, {kOtherPlugin, L"other.asi"}, {kNotAPlugin, L"extra.asi"}},
      {"  plugin: other.asi, loaded", kLoaded, kLoaderHere, kPatched}},
     {"access denied",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy},
      false,
      Seam::refused,
+     {kLoader, kCopy},
      {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
     {"cannot be opened otherwise",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy},
      false,
      Seam::refused_otherwise,
+     {kLoader, kCopy},
      {"  error: cannot be read: {other error}"}},
     // The platform tells a process id that names no process by this error.
     {"it has gone when it is opened",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy},
      false,
      Seam::gone,
+     {kLoader, kCopy},
      {}},
     {"it ends as its modules are listed",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy},
      false,
      Seam::ends_when_listed,
+     {kLoader, kCopy},
      {"  error: it ended while it was being read"}},
     {"it ends as its memory is read",
      "VASPERINE_RUNNING_HOST",
      false,
-     {kLoader, kCopy},
      false,
      Seam::ends_when_read,
+     {kLoader, kCopy},
      {"  error: it ended while it was being read"}},
 };
 
