@@ -46,6 +46,10 @@ CopyCheck check_copy(const std::wstring& path, std::wstring_view name) {
     return {false, {}};
 }
 
+bool is_plugin_copy(const std::wstring& path, std::wstring_view name) {
+    return same_name(name, kPluginName) || check_copy(path, name).is_copy;
+}
+
 PluginCopies plugin_copies_in(const std::wstring& folder) {
     PluginCopies copies{{}, 0};
     for (const wchar_t* subfolder : kPluginFolders) {

@@ -20,6 +20,10 @@ struct CopyCheck {
 // The .asi file at `path`, a full path, whose file name is `name`.
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
 
+// The same answer to whether it is a copy alone: a file named as the
+// plugin is one without being read.
+bool is_plugin_copy(const std::wstring& path, std::wstring_view name);
+
 struct PluginCopies {
     std::vector<std::wstring> lines;  // one "  plugin: ..." line per copy, or one saying there is none
     std::size_t count;

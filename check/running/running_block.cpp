@@ -146,7 +146,7 @@ void plugin_lines(const std::vector<ModuleEntry>& modules, const GameFolder& fol
                   std::vector<std::wstring>& lines) {
     std::vector<std::wstring> loaded;
     for (const ModuleEntry& module : modules) {
-        if (has_extension(module.name, L".asi") && check_copy(module.path, name_part(module.path)).is_copy) {
+        if (has_extension(module.name, L".asi") && is_plugin_copy(module.path, name_part(module.path))) {
             loaded.push_back(shown_path(module.path, folder.path));
         }
     }
