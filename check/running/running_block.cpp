@@ -12,7 +12,8 @@
 #include "check/platform/printable.h"
 #include "check/program/file_reader.h"
 #include "check/program/program_file.h"
-#include "check/program/program_headers.h"
+#include "check/running/build_fields.h"
+#include "check/running/opened_process.h"
 #include "hostmem/host_image.h"
 #include "plugin/patches.h"
 
@@ -20,12 +21,6 @@ namespace check {
 namespace {
 
 constexpr std::uint32_t kPageSize = 0x1000;
-
-// Why a process could not be read to the end.
-struct ReadFault {
-    bool ended;
-    unsigned long error;
-};
 
 // The one line that stands for a process that cannot be read.
 std::wstring fault_line(const ReadFault& fault) {
@@ -40,96 +35,6 @@ std::wstring fault_line(const ReadFault& fault) {
 
 std::wstring hex32(std::uint32_t value) {
     return L"0x" + hex(value, 8);
-}
-
-// A process opened to query and read only, closed when done.
-class OpenedProcess {
-public:
-    OpenedProcess(const ProcessPlatform& platform, std::uint32_t id)
-        : platform_(platform), id_(id), handle_(platform.open(id, error_)) {}
-    ~OpenedProcess() {
-        if (handle_ != nullptr) {
-            platform_.close(handle_);
-        }
-    }
-    OpenedProcess(const OpenedProcess&) = delete;
-    OpenedProcess& operator=(const OpenedProcess&) = delete;
-
-    bool opened() const { return handle_ != nullptr; }
-    unsigned long open_error() const { return error_; }
-    std::uint32_t id() const { return id_; }
-
-    // What a failed call with `error` means: the process may have ended.
-    ReadFault fault(unsigned long error) const { return {platform_.has_ended(handle_), error}; }
-
-    bool read(std::uintptr_t address, void* out, std::size_t size, ReadFault& fault) const {
-        unsigned long error = 0;
-        if (platform_.read(handle_, address, out, size, error)) {
-            return true;
-        }
-        fault = this->fault(error);
-        return false;
-    }
-
-    const ProcessPlatform& platform() const { return platform_; }
-    ProcessHandle handle() const { return handle_; }
-
-private:
-    const ProcessPlatform& platform_;
-    std::uint32_t id_;
-    unsigned long error_ = 0;
-    ProcessHandle handle_;
-};
-
-// The three header fields that tell one build of a DLL from another, which
-// the platform's loader leaves in memory as the file holds them.
-struct BuildFields {
-    std::uint32_t time_date_stamp;
-    std::uint32_t size_of_image;
-    std::uint32_t check_sum;
-
-    bool operator==(const BuildFields& other) const {
-        return time_date_stamp == other.time_date_stamp && size_of_image == other.size_of_image &&
-               check_sum == other.check_sum;
-    }
-};
-
-// The fields as the module's headers hold them in the process. False with
-// `fault` when they cannot be read; headers that are not a 32-bit image's
-// give fields that match no file.
-bool module_fields(const OpenedProcess& process, const ModuleEntry& module, BuildFields& fields,
-                   ReadFault& fault) {
-    fields = {0, 0, 0};
-    IMAGE_DOS_HEADER dos{};
-    if (!process.read(module.base, &dos, sizeof dos, fault)) {
-        return false;
-    }
-    const auto nt_offset = static_cast<std::uint32_t>(dos.e_lfanew);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || nt_offset > module.size ||
-        module.size - nt_offset < sizeof(IMAGE_NT_HEADERS32)) {
-        return true;
-    }
-    IMAGE_NT_HEADERS32 nt{};
-    if (!process.read(module.base + nt_offset, &nt, sizeof nt, fault)) {
-        return false;
-    }
-    if (nt.Signature == IMAGE_NT_SIGNATURE && nt.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-        fields = {nt.FileHeader.TimeDateStamp, nt.OptionalHeader.SizeOfImage, nt.OptionalHeader.CheckSum};
-    }
-    return true;
-}
-
-// The fields as the folder's file holds them; false when it cannot be read.
-bool file_fields(const std::wstring& path, BuildFields& fields) {
-    ReadOnlyFile file;
-    unsigned long error = 0;
-    ProgramHeaders headers;
-    if (!file.open(path, error) || headers.read(file, true) != FileFault::none) {
-        return false;
-    }
-    fields = {headers.file_header().TimeDateStamp, headers.optional().SizeOfImage,
-              headers.optional().CheckSum};
-    return true;
 }
 
 // `path` relative to `folder` when it lies inside it, else whole.
