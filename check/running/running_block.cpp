@@ -224,7 +224,9 @@ std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& prog
                     continue;
                 }
                 block.push_back(fault_line({false, process.open_error()}));
-            } else if (!runs(process, identity, fault)) {
+            } else if (process.platform().has_ended(process.handle()) || !runs(process, identity, fault)) {
+                // Ended before it was opened, though a handle elsewhere
+                // keeps it known: it is not running.
                 continue;
             } else {
                 std::vector<std::wstring> body;

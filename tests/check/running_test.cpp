@@ -33,6 +33,7 @@ enum class Seam : std::uint8_t {
     refused,            // the process cannot be opened: access denied
     refused_otherwise,  // the process cannot be opened for another reason
     gone,               // the process has gone by the time it is opened
+    ended_before_open,  // the process has ended, though the test still holds it, when it is opened
     ends_when_listed,   // the process ends as its modules are listed
     ends_when_read,     // the process ends as its memory is first read
 };
@@ -46,6 +47,9 @@ public:
     StandIn(Seam seam, RunningGame& game) : seam_(seam), game_(game) {}
 
     check::ProcessHandle open(std::uint32_t id, unsigned long& error) const override {
+        if (seam_ == Seam::ended_before_open) {
+            game_.end();
+        }
         if (seam_ == Seam::refused || seam_ == Seam::refused_otherwise || seam_ == Seam::gone) {
             error = seam_ == Seam::refused ? ERROR_ACCESS_DENIED
                     : seam_ == Seam::gone  ? ERROR_INVALID_PARAMETER
@@ -164,6 +168,13 @@ const Case kCases[] = {
      Seam::gone,
      {kLoader, kCopy},
      {}},
+    {"it has ended when it is opened",
+     "VASPERINE_RUNNING_HOST",
+     false,
+     false,
+     Seam::ended_before_open,
+     {kLoader, kCopy},
+     {}},
     {"it ends as its modules are listed",
      "VASPERINE_RUNNING_HOST",
      false,
@@ -239,7 +250,8 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             expected.push_back(line);
         }
         EXPECT_EQ(block, expected);
-        const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read;
+        const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
+                                        c.seam == Seam::ended_before_open;
         if (!ended_in_the_check) {
             EXPECT_EQ(memory_of(game), before) << "the check changed the game's memory";
         }
