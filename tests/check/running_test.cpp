@@ -36,9 +36,11 @@ enum class Seam : std::uint8_t {
     ended_before_open,  // the process has ended, though the test still holds it, when it is opened
     ends_when_listed,   // the process ends as its modules are listed
     ends_when_read,     // the process ends as its memory is first read
+    site_unreadable,    // the patch site alone cannot be read
 };
 
 constexpr unsigned long kOtherOpenError = ERROR_NOT_ENOUGH_MEMORY;
+constexpr std::uintptr_t kPatchSite = 0x00748745;
 
 // The platform, with one call standing in for what a real game cannot be
 // made to do here.
@@ -71,6 +73,10 @@ public:
               unsigned long& error) const override {
         if (seam_ == Seam::ends_when_read) {
             game_.end();
+        }
+        if (seam_ == Seam::site_unreadable && address == kPatchSite) {
+            error = ERROR_PARTIAL_COPY;
+            return false;
         }
         return ProcessPlatform::read(process, address, out, size, error);
     }
@@ -189,6 +195,13 @@ const Case kCases[] = {
      Seam::ends_when_read,
      {kLoader, kCopy},
      {"  error: it ended while it was being read"}},
+    {"the patch site cannot be read",
+     "VASPERINE_RUNNING_HOST",
+     false,
+     false,
+     Seam::site_unreadable,
+     {kLoader, kCopy},
+     {kLoaded, kLoaderHere, "  patch site: 0x00748745 in the main image, cannot be read"}},
 };
 
 void copy_into(const ScratchFolder& folder, const Placed& file) {
