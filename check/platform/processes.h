@@ -1,9 +1,10 @@
 #pragma once
 
 // The platform's answers about the programs running now: the processes and
-// the modules of each, as KERNEL32's Toolhelp snapshots list them (which
-// need no handle to the process), and a process's memory, read through a
-// handle that may only query and read. Nothing here writes to a process,
+// the modules of each, as KERNEL32's Toolhelp snapshots list them (for
+// which the check holds no handle; the platform opens the process itself
+// to query and read it), and a process's memory, read through a handle
+// that may only query and read. Nothing here writes to a process,
 // stops it, starts a thread in it or debugs it.
 //
 // The calls go through one class, so that tests can stand in for the
