@@ -5,7 +5,8 @@
 //   vasperine-check FILE...   checks each file, in the order given
 //   vasperine-check           checks every *.exe beside vasperine-check.exe
 // Exits 0 when every file could be checked, whatever the verdicts, and 1
-// when any could not be or there was nothing to check.
+// when any could not be, there was nothing to check or the report could
+// not be written whole.
 
 #include <string>
 #include <vector>
@@ -26,7 +27,17 @@ struct Target {
     std::wstring path;
 };
 
-std::vector<Target> targets(int argc, wchar_t** argv) {
+// Writes each line of the report, and remembers whether any was lost.
+class Report {
+public:
+    void line(const std::wstring& text) { written_ = check::write_line(text) && written_; }
+    bool written() const { return written_; }
+
+private:
+    bool written_ = true;
+};
+
+std::vector<Target> targets(int argc, wchar_t** argv, Report& out) {
     std::vector<Target> found;
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
@@ -42,9 +53,8 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
         found.push_back({name, path});
     }
     if (found.empty()) {
-        check::write_line(L"No programs (*.exe) to check in " + check::printable(folder) + L".");
-        check::write_line(
-            L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...");
+        out.line(L"No programs (*.exe) to check in " + check::printable(folder) + L".");
+        out.line(L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...");
     }
     return found;
 }
@@ -53,7 +63,8 @@ std::vector<Target> targets(int argc, wchar_t** argv) {
 
 int wmain(int argc, wchar_t** argv) {
     check::search_dlls_in_system_folder_only();
-    const std::vector<Target> files = targets(argc, argv);
+    Report out;
+    const std::vector<Target> files = targets(argc, argv, out);
     int status = files.empty() ? 1 : 0;
     // Started without arguments, the check reports on its own folder, the
     // game's, whatever it holds; named files bring the folders that hold
@@ -64,10 +75,10 @@ int wmain(int argc, wchar_t** argv) {
         folders.folder(check::own_folder());
     }
     for (const Target& file : files) {
-        check::write_line(check::printable(file.shown));
+        out.line(check::printable(file.shown));
         const check::ProgramReport report = check::check_program(file.path, &folders);
         for (const std::wstring& line : report.lines) {
-            check::write_line(line);
+            out.line(line);
         }
         if (!report.checked) {
             status = 1;
@@ -77,13 +88,16 @@ int wmain(int argc, wchar_t** argv) {
     }
     for (const check::GameFolder& folder : folders.all()) {
         for (const std::wstring& line : check::folder_block(folder)) {
-            check::write_line(line);
+            out.line(line);
         }
     }
     // The running game's blocks tell what happened, not whether the files
-    // could be checked: they leave the exit status as it is.
+    // could be checked: what they say leaves the exit status as it is.
     for (const std::wstring& line : check::running_blocks(checked, folders)) {
-        check::write_line(line);
+        out.line(line);
+    }
+    if (!out.written()) {
+        status = 1;
     }
     check::hold_own_console_open();
     return status;

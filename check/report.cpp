@@ -166,6 +166,7 @@ constexpr FaultText kFaultTexts[] = {
      L"move it to a shorter path"},
     {FileFault::another_file,
      L"this system maps a program of its own by that name instead; check a renamed copy"},
+    {FileFault::changed, L"it changed while it was being checked; check it again"},
 };
 
 std::wstring fault_text(const OpenOutcome& outcome) {
@@ -184,6 +185,10 @@ std::wstring fault_text(const OpenOutcome& outcome) {
 
 ProgramReport check_program(const std::wstring& path, GameFolders* folders) {
     ProgramFile program;
+    return check_program(program, path, folders);
+}
+
+ProgramReport check_program(ProgramFile& program, const std::wstring& path, GameFolders* folders) {
     if (const OpenOutcome outcome = program.open(path); outcome.fault != FileFault::none) {
         return {{unfit(fault_text(outcome))}, false};
     }

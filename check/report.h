@@ -15,10 +15,14 @@ struct ProgramReport {
 };
 
 class GameFolders;
+class ProgramFile;
 
 // The report on the program at `path`. With `folders`, a program that could
 // be checked also gets a line for each loader of its folder, found there
 // once for all the programs of that folder.
 ProgramReport check_program(const std::wstring& path, GameFolders* folders = nullptr);
+
+// The same, opening the file through `program`, which has opened none.
+ProgramReport check_program(ProgramFile& program, const std::wstring& path, GameFolders* folders = nullptr);
 
 }  // namespace check

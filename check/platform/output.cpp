@@ -16,30 +16,35 @@ bool is_console(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-void write_utf8(HANDLE out, const std::wstring& text) {
+bool write_utf8(HANDLE out, const std::wstring& text) {
     const int wide_length = static_cast<int>(text.size());
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return false;
+    }
     std::string bytes(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_length, bytes.data(), length, nullptr, nullptr);
     DWORD written = 0;
-    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+           written == bytes.size();
 }
 
-void write_text(const std::wstring& text) {
+// True when all of `text` was written.
+bool write_text(const std::wstring& text) {
     HANDLE out = standard_output();
     if (is_console(out)) {
         DWORD written = 0;
-        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    } else {
-        write_utf8(out, text);
+        return WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+               written == text.size();
     }
+    return write_utf8(out, text);
 }
 
 }  // namespace
 
-void write_line(const std::wstring& line) {
-    write_text(line + L"\r\n");
+bool write_line(const std::wstring& line) {
+    return write_text(line + L"\r\n");
 }
 
 void hold_own_console_open() {

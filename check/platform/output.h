@@ -8,7 +8,9 @@
 
 namespace check {
 
-void write_line(const std::wstring& line);
+// False when the line could not be written whole: a full disk, a closed
+// handle or pipe. A report that is lost is no report.
+[[nodiscard]] bool write_line(const std::wstring& line);
 
 // When the console was opened for this process alone, as it is when a
 // player double-clicks the check, its window closes with the process:

@@ -3,26 +3,18 @@
 #include <windows.h>
 
 namespace check::detail {
-namespace {
-
-struct Start {
-    void (*run)(void*);
-    void* context;
-};
 
 // The platform starts a thread with its stack aligned to 4 bytes, and the
 // search keeps 16-byte values on it: the entry aligns the stack itself.
 __attribute__((force_align_arg_pointer)) DWORD WINAPI thread_entry(void* parameter) {
-    const Start start = *static_cast<Start*>(parameter);
-    delete static_cast<Start*>(parameter);
+    const ThreadStart start = *static_cast<ThreadStart*>(parameter);
+    delete static_cast<ThreadStart*>(parameter);
     start.run(start.context);
     return 0;
 }
 
-}  // namespace
-
 bool start_thread(void (*run)(void*), void* context, void*& thread) {
-    auto* start = new Start{run, context};
+    auto* start = new ThreadStart{run, context};
     thread = CreateThread(nullptr, 0, thread_entry, start, 0, nullptr);
     if (thread == nullptr) {
         delete start;

@@ -16,6 +16,17 @@ namespace detail {
 // `wait_for_thread` waits for it to end.
 bool start_thread(void (*run)(void*), void* context, void*& thread);
 void wait_for_thread(void* thread);
+
+// What the second thread runs, made with new; its entry deletes it.
+struct ThreadStart {
+    void (*run)(void*);
+    void* context;
+};
+
+// The second thread's entry, as the platform calls it. Windows starts a
+// thread with its stack aligned to 4 bytes only, where the compiled code
+// expects 16: the entry aligns it. Tests call it on such a stack.
+__attribute__((stdcall)) unsigned long thread_entry(void* start);
 }  // namespace detail
 
 template <typename Work>

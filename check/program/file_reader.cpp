@@ -45,6 +45,10 @@ std::wstring long_path_form(const std::wstring& full_path) {
     if (full_path.rfind(L"\\\\?\\", 0) == 0) {
         return full_path;
     }
+    // A device path ("\\.\C:\...") takes that prefix in place of its own.
+    if (full_path.rfind(L"\\\\.\\", 0) == 0) {
+        return L"\\\\?\\" + full_path.substr(4);
+    }
     if (full_path.rfind(L"\\\\", 0) == 0) {
         return L"\\\\?\\UNC\\" + full_path.substr(2);
     }

@@ -13,16 +13,35 @@ namespace {
 // The platform's loader takes no path of MAX_PATH characters or more.
 constexpr std::size_t kLongestLoaderPath = MAX_PATH - 1;
 
-// The errors with which the loader tells that it could not get at the file,
-// rather than that the file is no image it takes.
-constexpr DWORD kAccessErrors[] = {
-    ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,        ERROR_SHARING_VIOLATION,
-    ERROR_LOCK_VIOLATION, ERROR_INVALID_NAME,   ERROR_FILENAME_EXCED_RANGE, ERROR_BAD_PATHNAME,
-    ERROR_NOT_READY,      ERROR_BAD_NETPATH,    ERROR_NETNAME_DELETED,      ERROR_DEV_NOT_EXIST,
+// The errors with which the loader tells that the file is no image it
+// takes. Any other error is the platform's own trouble in getting at the
+// file or mapping it (no access, no memory), and says nothing of the file.
+constexpr DWORD kFormatErrors[] = {
+    ERROR_BAD_FORMAT,
+    ERROR_INVALID_EXE_SIGNATURE,
+    ERROR_EXE_MARKED_INVALID,
+    ERROR_BAD_EXE_FORMAT,
+    ERROR_ITERATED_DATA_EXCEEDS_64k,
+    ERROR_INVALID_MINALLOCSIZE,
+    ERROR_EXE_MACHINE_TYPE_MISMATCH,
+    ERROR_FILE_INVALID,
 };
 
-bool is_access_error(DWORD error) {
-    return std::find(std::begin(kAccessErrors), std::end(kAccessErrors), error) != std::end(kAccessErrors);
+bool is_format_error(DWORD error) {
+    return std::find(std::begin(kFormatErrors), std::end(kFormatErrors), error) != std::end(kFormatErrors);
+}
+
+// The platform's loader gives a program of its own, from its system
+// folder, for some names, even for a full path elsewhere.
+bool system_folder_holds(std::wstring_view name) {
+    const UINT length = GetSystemDirectoryW(nullptr, 0);
+    if (length == 0) {
+        return false;
+    }
+    std::wstring folder(length, L'\0');
+    folder.resize(GetSystemDirectoryW(folder.data(), length));
+    const DWORD attributes = GetFileAttributesW(long_path_form(path_in(folder, name)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // The loader marks the handle of a resource mapping in its low bits; the
@@ -56,6 +75,7 @@ OpenOutcome ProgramFile::open(const std::wstring& path, bool expect_dll) {
     if (const FileFault fault = headers_.read(file_, expect_dll); fault != FileFault::none) {
         return {fault, 0};
     }
+    headers_read();
     const std::wstring mapped_path = loader_path(full);
     if (mapped_path.size() > kLongestLoaderPath) {
         return {FileFault::path_too_long, 0};
@@ -64,18 +84,19 @@ OpenOutcome ProgramFile::open(const std::wstring& path, bool expect_dll) {
                              LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
     if (module_ == nullptr) {
         const DWORD why = GetLastError();
-        return is_access_error(why) ? OpenOutcome{FileFault::cannot_open, why}
-                                    : OpenOutcome{FileFault::not_a_program, 0};
+        return is_format_error(why) ? OpenOutcome{FileFault::not_a_program, 0}
+                                    : OpenOutcome{FileFault::cannot_open, why};
     }
     // The loader lays a file's headers out as they are stored: headers that
-    // differ in any byte are another file's.
+    // differ in any byte are another file's, the system's own program of
+    // that name or the file as it was replaced after its headers were read.
     const std::vector<std::uint8_t>& stored = headers_.bytes();
     const std::uintptr_t base = image_base_of(module_);
     if (!mapped_readable(base, stored.size())) {
         return {FileFault::not_a_program, 0};
     }
     if (std::memcmp(stored.data(), reinterpret_cast<const void*>(base), stored.size()) != 0) {
-        return {FileFault::another_file, 0};
+        return {system_folder_holds(name_part(full)) ? FileFault::another_file : FileFault::changed, 0};
     }
     return {FileFault::none, 0};
 }

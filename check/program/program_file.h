@@ -23,7 +23,7 @@ struct OpenOutcome {
 class ProgramFile {
 public:
     ProgramFile() = default;
-    ~ProgramFile();
+    virtual ~ProgramFile();
     ProgramFile(const ProgramFile&) = delete;
     ProgramFile& operator=(const ProgramFile&) = delete;
 
@@ -39,6 +39,12 @@ public:
 
     // The loader's mapping, for the platform's resource calls.
     HMODULE mapping() const { return module_; }
+
+protected:
+    // Called between reading the file's headers and mapping it, the moment
+    // at which another program replacing the file makes the two differ.
+    // Tests replace the file here.
+    virtual void headers_read() {}
 
 private:
     std::wstring full_path_;

@@ -37,6 +37,34 @@ std::uint32_t extent_of(const IMAGE_SECTION_HEADER& section) {
     return section.Misc.VirtualSize != 0 ? section.Misc.VirtualSize : section.SizeOfRawData;
 }
 
+// The platform reads a section's file data in whole blocks of 0x200 bytes,
+// whatever the file alignment says: from its raw-data pointer rounded down
+// to a block through the end of the block in which its raw data ends.
+constexpr std::uint32_t kFileBlock = 0x200;
+
+// How the platform lays one section out, relative to the image's base: the
+// file's bytes from `file_offset` for `file_size` bytes at `address`, then
+// zero to `cleared_size`, the end of the page in which they end. The rest
+// of the section's extent keeps what lay there before it.
+struct SectionLayout {
+    std::uint32_t address;
+    std::uint64_t file_offset;
+    std::uint64_t file_size;
+    std::uint64_t cleared_size;
+};
+
+SectionLayout section_layout(const IMAGE_SECTION_HEADER& section) {
+    const std::uint64_t mapped = align_up(extent_of(section), kPageSize);
+    const std::uint32_t into_block = section.PointerToRawData % kFileBlock;
+    std::uint64_t file_size = align_up(std::uint64_t{section.SizeOfRawData} + into_block, kFileBlock);
+    file_size = std::min(file_size, mapped);
+    if (section.PointerToRawData == 0) {
+        file_size = 0;
+    }
+    return {section.VirtualAddress, std::uint64_t{section.PointerToRawData} - into_block, file_size,
+            std::min(align_up(file_size, kPageSize), mapped)};
+}
+
 }  // namespace
 
 FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
@@ -98,8 +126,10 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
         }
     }
 
-    // An image that reaches the top of 32-bit memory can lie nowhere.
-    if (std::uint64_t{optional_.ImageBase} + mapped_size() >= (std::uint64_t{1} << 32)) {
+    // An image that reaches the top of 32-bit memory can lie nowhere. Its
+    // size in whole pages may itself need more than 32 bits.
+    if (std::uint64_t{optional_.ImageBase} + align_up(optional_.SizeOfImage, kPageSize) >=
+        (std::uint64_t{1} << 32)) {
         return FileFault::past_4gb;
     }
     const bool dll = (file_header_.Characteristics & IMAGE_FILE_DLL) != 0;
@@ -109,6 +139,7 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
     return FileFault::none;
 }
 
+// Below 4 GB, since read() takes no image that reaches it.
 std::uint32_t ProgramHeaders::mapped_size() const {
     return static_cast<std::uint32_t>(align_up(optional_.SizeOfImage, kPageSize));
 }
@@ -124,9 +155,10 @@ IMAGE_DATA_DIRECTORY ProgramHeaders::directory(unsigned index) const {
 }
 
 const IMAGE_SECTION_HEADER* ProgramHeaders::section_at(std::uint32_t rva) const {
-    for (const IMAGE_SECTION_HEADER& section : sections_) {
-        if (rva - section.VirtualAddress < extent_of(section)) {
-            return &section;
+    // A later section lies over an earlier one.
+    for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
+        if (rva - section->VirtualAddress < extent_of(*section)) {
+            return &*section;
         }
     }
     return nullptr;
@@ -137,15 +169,24 @@ std::uint32_t ProgramHeaders::file_run_at(std::uint32_t rva, std::uint64_t& offs
         offset = rva;
         return static_cast<std::uint32_t>(bytes_.size()) - rva;
     }
-    // The platform maps each section over whole pages, its bytes from the
-    // file for as long as the file gives them, then zero.
-    for (const IMAGE_SECTION_HEADER& section : sections_) {
-        const std::uint32_t into = rva - section.VirtualAddress;
-        const std::uint64_t mapped = align_up(extent_of(section), kPageSize);
-        if (into < mapped) {
-            offset = std::uint64_t{section.PointerToRawData} + into;
-            return into < section.SizeOfRawData ? section.SizeOfRawData - into : 0;
+    // The platform lays the sections out in the order of the table, each
+    // over the ones before it, so the last one that lays out `rva` holds
+    // it; a later one's start ends the run.
+    std::uint64_t run_end = std::uint64_t{1} << 32;
+    for (std::size_t i = sections_.size(); i-- > 0;) {
+        const SectionLayout laid = section_layout(sections_[i]);
+        const std::uint32_t into = rva - laid.address;
+        if (into >= laid.cleared_size) {
+            if (laid.address > rva && laid.cleared_size != 0) {
+                run_end = std::min<std::uint64_t>(run_end, laid.address);
+            }
+            continue;
         }
+        if (into >= laid.file_size) {
+            return 0;
+        }
+        offset = laid.file_offset + into;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(laid.file_size - into, run_end - rva));
     }
     return 0;
 }

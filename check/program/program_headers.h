@@ -29,6 +29,7 @@ enum class FileFault {
     cannot_open,    // the file cannot be opened or mapped; see the error code
     path_too_long,  // a path that the platform's loader cannot map
     another_file,   // the loader mapped a program of its own by that name instead
+    changed,        // the file was replaced while it was read: its mapping's headers differ
 };
 
 class ProgramHeaders {
@@ -51,12 +52,14 @@ public:
     IMAGE_DATA_DIRECTORY directory(unsigned index) const;
 
     // The section whose extent holds `rva` (its virtual size, or its size in
-    // the file where that is 0), or nullptr.
+    // the file where that is 0), the last of the table where several do, or
+    // nullptr.
     const IMAGE_SECTION_HEADER* section_at(std::uint32_t rva) const;
 
-    // Where the bytes from `rva` of the mapped image come from in the file:
-    // the file offset of the first and how many follow it there; 0 for a
-    // byte that the platform fills with zero.
+    // Where the bytes from `rva` of the mapped image come from in the file,
+    // as the platform's loader lays them out: the file offset of the first
+    // and how many follow it there; 0 for a byte that the platform fills
+    // with zero.
     std::uint32_t file_run_at(std::uint32_t rva, std::uint64_t& offset) const;
 
 private:

@@ -118,11 +118,23 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
 }
 
 VersionFacts version_of(HMODULE mapping) {
+    // A crafted or damaged resource directory may point anywhere: each call
+    // goes only on what the one before it gave, since the platform's
+    // resource calls read what they are given unchecked. SizeofResource
+    // reads the data entry that FindResourceW points at, which may lie past
+    // the mapping, wholly (where LoadResource fails on it) or only in its
+    // size (where LoadResource, which reads just its start, succeeds).
     HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    HGLOBAL loaded = found != nullptr ? LoadResource(mapping, found) : nullptr;
-    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-    const DWORD size = found != nullptr ? SizeofResource(mapping, found) : 0;
-    // A crafted resource directory may point anywhere in the mapping.
+    if (found == nullptr ||
+        !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+        return {};
+    }
+    HGLOBAL loaded = LoadResource(mapping, found);
+    if (loaded == nullptr) {
+        return {};
+    }
+    const DWORD size = SizeofResource(mapping, found);
+    const void* data = size != 0 ? LockResource(loaded) : nullptr;
     if (data == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size)) {
         return {};
     }

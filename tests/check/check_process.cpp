@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "tests/check/scratch_folder.h"
@@ -10,6 +11,9 @@ namespace {
 
 constexpr DWORD kPatienceMs = 60000;
 constexpr DWORD kPollMs = 5;
+// Under Wine, the Unix device that takes no byte: every write to it fails
+// as on a full disk.
+const wchar_t* const kFullDevice = L"Z:\\dev\\full";
 
 std::string drain(HANDLE in) {
     std::string output;
@@ -65,12 +69,29 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     const std::wstring capture_file = current_folder + L"\\captured-output.txt";
-    if (captured_by == CapturedBy::pipe) {
-        CreatePipe(&read_end, &write_end, &inherited, 0);
-        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    } else {
-        write_end = CreateFileW(capture_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
-                                CREATE_ALWAYS, 0, nullptr);
+    switch (captured_by) {
+        case CapturedBy::pipe:
+        case CapturedBy::closed_pipe:
+            CreatePipe(&read_end, &write_end, &inherited, 0);
+            SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+            if (captured_by == CapturedBy::closed_pipe) {
+                CloseHandle(read_end);
+                read_end = nullptr;
+            }
+            break;
+        case CapturedBy::file:
+            write_end = CreateFileW(capture_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                    CREATE_ALWAYS, 0, nullptr);
+            break;
+        case CapturedBy::full_disk:
+            write_end = CreateFileW(kFullDevice, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherited, OPEN_EXISTING, 0, nullptr);
+            break;
+        case CapturedBy::closed_handle:
+            // A handle's value that names nothing in the program, as a
+            // closed one does: far above those a new process has open.
+            write_end = reinterpret_cast<HANDLE>(std::uintptr_t{0x00FFFFFC});
+            break;
     }
     HANDLE nothing_to_read = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                          OPEN_EXISTING, 0, nullptr);
@@ -90,7 +111,9 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
         CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        current_folder.c_str(), &startup, &process);
     const DWORD start_error = GetLastError();
-    CloseHandle(write_end);
+    if (captured_by != CapturedBy::closed_handle) {
+        CloseHandle(write_end);
+    }
     CloseHandle(nothing_to_read);
     descendants.let_go();
 
@@ -119,6 +142,16 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
         DeleteFileW(capture_file.c_str());
     }
     return finished;
+}
+
+bool has_full_disk_device() {
+    HANDLE device = CreateFileW(kFullDevice, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(device);
+    return true;
 }
 
 std::wstring build_file(const char* variable) {

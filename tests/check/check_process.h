@@ -15,10 +15,17 @@ struct Finished {
     bool ended;  // false when it was still running after a minute and was ended
 };
 
-enum class CapturedBy { pipe, file };
+// Where the program's standard output goes: a pipe or a file the test
+// reads, or somewhere that takes nothing: a full disk (where the platform
+// has a device that is always full), a handle that names nothing, as a
+// closed one, a pipe whose reading end is closed.
+enum class CapturedBy { pipe, file, full_disk, closed_handle, closed_pipe };
 
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
                      const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe);
+
+// Whether this platform has the device that CapturedBy::full_disk writes to.
+bool has_full_disk_device();
 
 // A pipe whose write end a started program inherits, and with it every
 // process that inherits the program's handles: under Wine its console host,

@@ -78,6 +78,31 @@ TEST_F(CheckRun, ReportsEachNamedFileInTheGivenOrderAndFailsWhenOneCannotBeCheck
     EXPECT_EQ(one_bad.exit_code, 1U);
 }
 
+// A report that cannot be written is lost to the player or the script
+// that asked for it: the check fails, though every file could be checked.
+TEST_F(CheckRun, FailsWhenItsReportCannotBeWritten) {
+    const ScratchFolder folder;
+    folder.write(L"game.exe", known_program());
+    struct Lost {
+        const char* name;
+        CapturedBy output;
+    };
+    const Lost lost[] = {
+        {"a full disk", CapturedBy::full_disk},
+        {"a handle that names nothing", CapturedBy::closed_handle},
+        {"a pipe that nobody reads", CapturedBy::closed_pipe},
+    };
+    for (const Lost& where : lost) {
+        SCOPED_TRACE(where.name);
+        if (where.output == CapturedBy::full_disk && !has_full_disk_device()) {
+            continue;
+        }
+        const Finished run = run_program(check_, {L"game.exe"}, folder.path(), where.output);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exit_code, 1U);
+    }
+}
+
 // A name without a folder is the file in the current folder, as players'
 // shells mean it, even when another file of that name lies beside the
 // check, where the platform's loader would look first.
@@ -160,7 +185,8 @@ TEST_F(CheckRun, WithNothingToCheckSaysSoAndFails) {
 
 // A file's name may hold control characters, which the platform's own calls
 // refuse but other systems sharing a disk make: a line end, an escape that
-// a terminal acts on, a delete. Each shows as '?', so that the name stays
+// a terminal acts on, a delete, a character
+// that reorders a line's text. Each shows as '?', so that the name stays
 // on one line and forges no line of a report, whether the check finds the
 // file beside itself or is given its name.
 TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
@@ -169,6 +195,9 @@ TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
         std::string shown;
     };
     const Hostile hostile[] = {
+        // C1 controls (NEL, CSI), the line and paragraph separators and the
+        // bidirectional controls, which split or reorder a pasted line.
+        {L"w\x85\x9B[2J\x2028\x2029\x200E\x200F\x202A\x202E\x2066\x2069\x01.exe", "w??[2J?????????.exe"},
         {L"x\n  verdict: patched when Vasperine.asi loads\n.exe",
          "x?  verdict: patched when Vasperine.asi loads?.exe"},
         {L"y\x1B[2J\x1B[H.exe", "y?[2J?[H.exe"},

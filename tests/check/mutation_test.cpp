@@ -34,16 +34,22 @@ constexpr std::uint32_t kMutants = 3000;
 // far below the platform's 32767 characters. A run that faults ends there,
 // and the next goes on after that file.
 constexpr std::uint32_t kFilesPerRun = 1000;
+// How long one run may take, and the whole test: far more than the 12 s
+// that the test takes, and well below CTest's limit of 300 s, so that a
+// run that goes on for ever ends here and says at which file.
+constexpr DWORD kRunPatienceMs = 60000;
+constexpr DWORD kTestBoundMs = 150000;
 // Failures shown in the test's output for each kind; the kept list has all.
 constexpr std::size_t kExamplesPerKind = 3;
 
-enum class Kind { fault, hang, unreadable_site, system_program, malformed, changed };
+enum class Kind { fault, hang, unreadable_site, system_program, said_changed, malformed, changed };
 
 const std::map<Kind, const char*> kKindNames = {
     {Kind::fault, "fault"},
-    {Kind::hang, "hang (the run was still going after a minute)"},
+    {Kind::hang, "hang (the run was still going when its time ran out)"},
     {Kind::unreadable_site, "site bytes shown as ??"},
     {Kind::system_program, "taken for a program of the system's"},
+    {Kind::said_changed, "said to have changed while checked"},
     {Kind::malformed, "malformed block"},
     {Kind::changed, "file changed"},
 };
@@ -73,6 +79,8 @@ const std::regex kSiteOutside(R"(  patch site: 0x00748745 outside the image 0x[0
 // No program of the system's has a name like the mutants', so the check
 // must never say that the platform mapped one of its own instead.
 const std::string kSystemProgram = "  error: this system maps a program of its own";
+// Nor does any file change while the check runs.
+const std::string kSaidChanged = "  error: it changed while it was being checked";
 const std::string kPatched = "  verdict: patched when Vasperine.asi loads";
 const std::string kLeftAlone = "  verdict: left alone";
 
@@ -88,6 +96,9 @@ std::optional<Flaw> judge_block(const Lines& block, bool last_of_run) {
     if (!block.empty() && starts_with(block[0], kSystemProgram)) {
         return Flaw{Kind::system_program, block[0],
                     "an error about a name that no program of the system's has"};
+    }
+    if (!block.empty() && starts_with(block[0], kSaidChanged)) {
+        return Flaw{Kind::said_changed, block[0], "an error about a change that did not happen"};
     }
     if (!block.empty() && starts_with(block[0], "  error: ")) {
         at = 1;
@@ -165,7 +176,7 @@ std::string fault_text(const WatchedRun& run) {
 // Why a run ended at the file it had got to: a fault, or no end in sight.
 Flaw stop_flaw(const WatchedRun& run, const std::string& last_line) {
     return run.faulted ? Flaw{Kind::fault, fault_text(run), "the check faulted on the file"}
-                       : Flaw{Kind::hang, last_line, "the check was still running after a minute"};
+                       : Flaw{Kind::hang, last_line, "the check was still running when its time ran out"};
 }
 
 // Judges one run's output over the files numbered [first, end), adds what
@@ -290,13 +301,28 @@ TEST(Mutations, CheckNeitherFaultsNorMisreportsAndLeavesEveryFileAsItWas) {
     std::vector<Failure> failures;
     std::vector<std::string> run_flaws;
     const std::wstring output = folder.file(L"output.txt");
+    const DWORD began = GetTickCount();
     for (std::uint32_t next = 0; next < kMutants;) {
+        const DWORD spent = GetTickCount() - began;
+        if (spent >= kTestBoundMs) {
+            ADD_FAILURE() << "the test ran out of its " << kTestBoundMs / 1000 << " s before "
+                          << file_name(next);
+            break;
+        }
+        const DWORD patience = std::min(kRunPatienceMs, kTestBoundMs - spent);
         const std::uint32_t end = std::min(next + kFilesPerRun, kMutants);
         std::vector<std::wstring> names;
         for (std::uint32_t number = next; number < end; ++number) {
             names.push_back(from_utf8(file_name(number)));
         }
-        next = judge_run(run_watched(check, names, folder.path(), output), next, end, failures, run_flaws);
+        const WatchedRun run = run_watched(check, names, folder.path(), output, patience);
+        next = judge_run(run, next, end, failures, run_flaws);
+        // A run ends at the file it was on, and the next starts after it.
+        if (run.started && !run.ended && patience < kRunPatienceMs) {
+            ADD_FAILURE() << "the test ran out of its " << kTestBoundMs / 1000 << " s with the check on "
+                          << file_name(next - 1);
+            break;
+        }
     }
     for (std::uint32_t number = 0; number < kMutants; ++number) {
         if (fingerprint(read_file(folder.file(from_utf8(file_name(number))))) != written[number]) {

@@ -23,9 +23,9 @@ TEST(OwnFolder, TakesANameForAProgramsOnlyWhenItEndsInExe) {
         bool program;
     };
     const Case cases[] = {
-        {L"game.exe", true},      {L"GAME.EXE", true},      {L"Setup.Exe", true},
-        {L"Ωmega.exe", true},     {L"game.exe_old", false}, {L"game.exe1", false},
-        {L"game.exe.bak", false}, {L"game.ex", false},      {L"gameexe", false},
+        {L"game.exe", true},      {L"GAME.EXE", true},   {L"Setup.Exe", true},     {L"Ωmega.exe", true},
+        {L"game.exe_old", false}, {L"game.exe1", false}, {L"game.exe.bak", false}, {L"game.ex", false},
+        {L"gameexe", false},      {L".exe", false},      {L".EXE", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(check::is_program_name(c.name), c.program) << utf8(std::wstring(c.name));
@@ -34,8 +34,8 @@ TEST(OwnFolder, TakesANameForAProgramsOnlyWhenItEndsInExe) {
 
 TEST(OwnFolder, ListsTheProgramsInNameOrderIgnoringCaseWithoutItsOwn) {
     const ScratchFolder folder;
-    for (const wchar_t* name :
-         {L"b.exe", L"A.exe", L"a2.exe", L"C.exe", L"Vasperine-Check.exe", L"setup.exe_old", L"readme.txt"}) {
+    for (const wchar_t* name : {L"b.exe", L"A.exe", L"a2.exe", L"C.exe", L"Vasperine-Check.exe",
+                                L"setup.exe_old", L".exe", L"readme.txt"}) {
         folder.write(name, {});
     }
     CreateDirectoryW(folder.file(L"redist.exe").c_str(), nullptr);

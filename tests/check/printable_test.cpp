@@ -1,5 +1,6 @@
 // What the check prints of a name: each control character as '?', so that
-// a name stays on its line, and every other character as it is.
+// a name stays on its line and in its order, and every other character as
+// it is.
 
 #include "check/platform/printable.h"
 
@@ -24,6 +25,13 @@ TEST(Printable, ShowsEachControlCharacterAsAQuestionMarkAndKeepsTheRest) {
         {L"y\x1B[2J.exe", L"y?[2J.exe"},
         {L"\x01\t\x1F\x7F", L"????"},
         {std::wstring_view(L"a\0b", 3), L"a?b"},
+        // The C1 controls, the line and paragraph separators and the
+        // bidirectional controls, each range at both ends.
+        {L"a\x80\x85\x9B\x9F", L"a????"},
+        {L"\x2028\x2029", L"??"},
+        {L"\x200E\x200F\x202A\x202E\x2066\x2069", L"??????"},
+        // The characters just beside those ranges are letters and spaces.
+        {L"\xA0\x200D\x2010\x2027\x202F\x2065\x206A", L"\xA0\x200D\x2010\x2027\x202F\x2065\x206A"},
         // The printable ends of ASCII, and letters beyond it.
         {L" ~", L" ~"},
         {L"Ωmega-игра-é.exe", L"Ωmega-игра-é.exe"},

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,8 @@ std::vector<Case> cases() {
     odd_image_size.size_of_image = 0x00010001;
 
     Layout long_section_name = test_program::owning_sites(0x004014B0, "PAGEDATA");
+    // A crafted name: a delete, bytes beyond ASCII and a line end.
+    Layout unprintable_section_name = test_program::owning_sites(0x004014B0, "a\x7F\x85\xE2\n\x1B");
 
     // A section whose file data runs on past its virtual size: its extent
     // is the virtual size, and the site lies beyond it.
@@ -162,6 +166,10 @@ std::vector<Case> cases() {
          long_section_name,
          {"  build: unknown, entry key 0x004014B0",
           "  patch site: 0x00748745 in the image, section PAGEDATA, holds 8B 44 24 04", kPatched}},
+        {"SectionNameWithUnprintableBytes",
+         unprintable_section_name,
+         {"  build: unknown, entry key 0x004014B0",
+          "  patch site: 0x00748745 in the image, section a?????, holds 8B 44 24 04", kPatched}},
         {"SiteBeyondTheVirtualSizeOfASection",
          short_virtual_size,
          {"  build: unknown, entry key 0x004014B0",
@@ -320,6 +328,18 @@ TEST(Report, OfACraftedFileNamesTheCause) {
     add(
         "another processor", [&](auto& b) { put<std::uint16_t>(b, nt + 4, IMAGE_FILE_MACHINE_ARMNT); },
         "  error: a program for another kind of processor; Vasperine.asi is for 32-bit x86 games");
+    for (const std::uint32_t base : {0xFFC00000U, 0U}) {
+        // Ending exactly at 4 GB, and with a size that ends there only once
+        // it is rounded up to a whole page, past what 32 bits hold.
+        add(
+            base == 0 ? "image size rounding up to 4 GB" : "image ending exactly at 4 GB",
+            [&](auto& b) {
+                put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, ImageBase), base);
+                put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage),
+                                   0U - base - (base == 0 ? 0xFFF : 0));
+            },
+            "  error: not a Windows program: its image would end past 4 GB");
+    }
     add(
         "image past 4 GB",
         [&](auto& b) {
@@ -343,6 +363,128 @@ TEST(Report, OfACraftedFileNamesTheCause) {
         EXPECT_EQ(report_lines(path, &checked), std::vector<std::string>{file.line});
         EXPECT_FALSE(checked);
         EXPECT_EQ(read_file(path), file.bytes);
+    }
+}
+
+// The sections of a file that the test's writer made from `layout`.
+IMAGE_SECTION_HEADER* section_table(std::vector<std::uint8_t>& file, const Layout& layout) {
+    return reinterpret_cast<IMAGE_SECTION_HEADER*>(
+        file.data() + layout.e_lfanew + 4 + sizeof(IMAGE_FILE_HEADER) + sizeof(IMAGE_OPTIONAL_HEADER32));
+}
+
+// Section tables that no linker writes but the platform's loader lays out
+// all the same, by rules of its own: a raw-data pointer inside a block of
+// 0x200 bytes, raw data that ends inside the site or before or after the
+// end of its block, sections laid over one another. The bytes shown are
+// those of the platform's own mapping of the same file, with the section
+// that lies there last.
+TEST(Report, ShowsTheBytesAndTheSectionThatThePlatformMaps) {
+    // The site's section holds bytes that differ at every offset, and the
+    // file goes on with more of them after it.
+    Layout layout = test_program::owning_sites(0x004014B0, ".site");
+    layout.sections.push_back({".after", 0x349000, 0x1000, 0x1000});
+    std::vector<std::uint8_t> pattern(0x2000);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        pattern[i] = static_cast<std::uint8_t>(i * 7 + i / 0x100 + 1);
+    }
+    layout.placed = {{0x00748000, pattern}};
+    std::vector<std::uint8_t> good = test_program::file_bytes(layout);
+    const DWORD site_data = section_table(good, layout)[1].PointerToRawData;
+
+    struct Crafted {
+        const char* name;
+        void (*change)(std::vector<std::uint8_t>& file, IMAGE_SECTION_HEADER* sections, DWORD site_data);
+        const char* section;
+    };
+    const Crafted crafted[] = {
+        {"raw-data pointer 0x10 into its block",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].PointerToRawData += 0x10; }, ".site"},
+        {"raw-data pointer 0x1F0 into its block, raw data to that block's end",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[1].PointerToRawData += 0x1F0;
+             sections[1].SizeOfRawData = 0x610;
+         },
+         ".site"},
+        {"raw data ending inside the site",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].SizeOfRawData = 0x746; }, ".site"},
+        {"raw data ending just before the site's block",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].SizeOfRawData = 0x5FF; }, ".site"},
+        {"raw data ending in the block before the site's, off a block's start",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[1].PointerToRawData += 0x100;
+             sections[1].SizeOfRawData = 0x500;
+         },
+         ".site"},
+        {"raw data longer than the virtual size",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].Misc.VirtualSize = 0x700; }, "none"},
+        {"a later section over the site's, with bytes of its own",
+         [](auto& file, IMAGE_SECTION_HEADER* sections, DWORD data) {
+             sections[2].VirtualAddress = sections[1].VirtualAddress;
+             std::memcpy(sections[2].Name, ".over\0\0", 8);
+             std::memset(file.data() + data + 0x1000, 0x5A, 0x1000);
+         },
+         ".over"},
+        {"a later section over the site's, whose raw data ends before the site",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[2].VirtualAddress = sections[1].VirtualAddress;
+             sections[2].SizeOfRawData = 0x200;
+             std::memcpy(sections[2].Name, ".over\0\0", 8);
+         },
+         ".over"},
+        {"a later section over the site's page, whose extent ends before the site",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[2].VirtualAddress = sections[1].VirtualAddress;
+             sections[2].Misc.VirtualSize = 0x100;
+             sections[2].SizeOfRawData = 0x200;
+         },
+         ".site"},
+        {"a section without raw data at a pointer off a block",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[1].PointerToRawData += 0x10;
+             sections[1].SizeOfRawData = 0;
+         },
+         ".site"},
+        {"a section with raw data at pointer 0",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].PointerToRawData = 0; }, ".site"},
+    };
+    const ScratchFolder folder;
+    for (std::size_t i = 0; i < std::size(crafted); ++i) {
+        const Crafted& c = crafted[i];
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = good;
+        c.change(bytes, section_table(bytes, layout), site_data);
+        const std::wstring path = folder.write(L"crafted-" + std::to_wstring(i) + L".exe", bytes);
+
+        check::ProgramFile program;
+        if (program.open(path).fault != check::FileFault::none) {
+            ADD_FAILURE() << "the check refuses what the platform maps";
+            continue;
+        }
+        const auto base = reinterpret_cast<std::uintptr_t>(program.mapping()) & ~std::uintptr_t{3};
+        // Every byte of the image that the mapping lets the test read, as
+        // the check reads it from the file.
+        const std::uint32_t image_size = program.headers().mapped_size();
+        for (std::uint32_t page = 0; page < image_size; page += 0x1000) {
+            MEMORY_BASIC_INFORMATION region{};
+            VirtualQuery(reinterpret_cast<const void*>(base + page), &region, sizeof region);
+            if (region.State != MEM_COMMIT || (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0) {
+                continue;
+            }
+            std::vector<std::uint8_t> read(0x1000);
+            check::read_image_bytes(program.file(), program.headers(), page, read.data(), read.size());
+            if (std::memcmp(read.data(), reinterpret_cast<const void*>(base + page), read.size()) != 0) {
+                ADD_FAILURE() << "the page at RVA 0x" << std::hex << page << " differs from the mapping's";
+                break;
+            }
+        }
+        const auto* site = reinterpret_cast<const std::uint8_t*>(base + 0x348745);
+        char held[16];
+        std::snprintf(held, sizeof held, "%02X %02X %02X %02X", site[0], site[1], site[2], site[3]);
+        EXPECT_EQ(report_lines(path),
+                  (std::vector<std::string>{"  build: unknown, entry key 0x004014B0",
+                                            std::string("  patch site: 0x00748745 in the image, section ") +
+                                                c.section + ", holds " + held,
+                                            kPatched}));
     }
 }
 
@@ -453,6 +595,71 @@ TEST(Report, SaysWhenThePlatformMapsAProgramOfItsOwnByThatName) {
         report_lines(folder.write(L"notepad.exe", bytes), &checked),
         std::vector<std::string>{
             "  error: this system maps a program of its own by that name instead; check a renamed copy"});
+    EXPECT_FALSE(checked);
+}
+
+// A file replaced between the check's reading of its headers and the
+// platform's mapping of it, as an updater or another mod's installer may:
+// the two differ, and no program of the system's has its name.
+class ReplacedWhileChecked : public check::ProgramFile {
+public:
+    ReplacedWhileChecked(const ScratchFolder& folder, std::wstring path, bool in_place)
+        : folder_(folder), path_(std::move(path)), in_place_(in_place) {}
+
+private:
+    void headers_read() override {
+        const std::vector<std::uint8_t> other =
+            test_program::file_bytes(test_program::owning_sites(0x004014B0));
+        if (in_place_) {
+            // Written over while the check holds it open.
+            HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            DWORD written = 0;
+            EXPECT_NE(WriteFile(file, other.data(), static_cast<DWORD>(other.size()), &written, nullptr), 0);
+            CloseHandle(file);
+        } else {
+            // Moved away, and another file moved into its place.
+            const std::wstring other_path = folder_.write(L"new.exe", other);
+            EXPECT_TRUE(MoveFileW(path_.c_str(), folder_.file(L"old.exe").c_str()) != 0 &&
+                        MoveFileW(other_path.c_str(), path_.c_str()) != 0)
+                << "error " << GetLastError();
+        }
+    }
+
+    const ScratchFolder& folder_;
+    std::wstring path_;
+    bool in_place_;
+};
+
+TEST(Report, SaysWhenTheFileChangedWhileItWasChecked) {
+    for (const bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "written over" : "replaced by another file");
+        const ScratchFolder folder;
+        const std::wstring path =
+            folder.write(L"program.exe", test_program::file_bytes(test_program::owning_sites(0x00D0D011)));
+        ReplacedWhileChecked program(folder, path, in_place);
+        const check::ProgramReport report = check::check_program(program, path);
+        ASSERT_EQ(report.lines.size(), 1U);
+        EXPECT_EQ(utf8(report.lines[0]), "  error: it changed while it was being checked; check it again");
+        EXPECT_FALSE(report.checked);
+    }
+}
+
+// The platform's mapping may fail for want of memory or address space,
+// as for an image far larger than any free range of a 32-bit process:
+// that says nothing of the file, so the check gives the platform's reason.
+TEST(Report, SaysWhyThePlatformCouldNotMapAProgram) {
+    Layout huge = test_program::owning_sites(0x00D0D011);
+    huge.size_of_image = 0x7FF00000;
+    huge.sections.push_back({".bss", 0x00350000, 0x7FF00000 - 0x00350000, 0,
+                             IMAGE_SCN_CNT_UNINITIALIZED_DATA | IMAGE_SCN_MEM_READ});
+    const ScratchFolder folder;
+    bool checked = true;
+    const std::vector<std::string> lines =
+        report_lines(folder.write(L"huge.exe", test_program::file_bytes(huge)), &checked);
+    EXPECT_EQ(lines, std::vector<std::string>{"  error: cannot be opened: " +
+                                              utf8(check::platform_message(ERROR_NOT_ENOUGH_MEMORY))});
     EXPECT_FALSE(checked);
 }
 

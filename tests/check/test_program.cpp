@@ -42,8 +42,8 @@ std::vector<std::uint8_t> import_section(const Layout& layout, IMAGE_DATA_DIRECT
         const std::uint32_t name = add_name(layout.delay_imports[i]);
         auto& descriptor =
             at<IMAGE_DELAYLOAD_DESCRIPTOR>(bytes, imports_size + i * sizeof(IMAGE_DELAYLOAD_DESCRIPTOR));
-        descriptor.Attributes.AllAttributes = 1;
-        descriptor.DllNameRVA = name;
+        descriptor.Attributes.AllAttributes = layout.delay_imports_by_address ? 0 : 1;
+        descriptor.DllNameRVA = layout.delay_imports_by_address ? layout.image_base + name : name;
     }
     imports = {layout.imports.empty() ? 0 : rva, static_cast<DWORD>(imports_size)};
     delay_imports = {layout.delay_imports.empty() ? 0 : rva + static_cast<std::uint32_t>(imports_size),
@@ -81,6 +81,15 @@ std::vector<std::uint8_t> file_bytes(const Layout& given) {
         const std::vector<std::uint8_t> table = import_section(layout, imports, delay_imports);
         layout.sections.push_back({".idata", kImportsAddress - 0x00400000, 0x1000, 0x1000});
         layout.placed.push_back({layout.image_base + (kImportsAddress - 0x00400000), table});
+    }
+    IMAGE_DATA_DIRECTORY resources{};
+    if (!layout.resources.empty()) {
+        constexpr std::uint32_t rva = kResourcesAddress - 0x00400000;
+        const auto size = static_cast<std::uint32_t>(layout.resources.size());
+        layout.sections.push_back(
+            {".rsrc", rva, size, size, IMAGE_SCN_CNT_INITIALIZED_DATA | IMAGE_SCN_MEM_READ});
+        layout.placed.push_back({layout.image_base + rva, layout.resources});
+        resources = {rva, size};
     }
     const std::size_t optional_size =
         layout.sixty_four_bit ? sizeof(IMAGE_OPTIONAL_HEADER64) : sizeof(IMAGE_OPTIONAL_HEADER32);
@@ -120,6 +129,7 @@ std::vector<std::uint8_t> file_bytes(const Layout& given) {
     auto fill_common = [&](auto& o) {
         o.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT] = imports;
         o.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT] = delay_imports;
+        o.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE] = resources;
         o.AddressOfEntryPoint = layout.entry_key - 0x00400000;
         o.SectionAlignment = 0x1000;
         o.FileAlignment = kFileAlignment;

@@ -39,11 +39,19 @@ struct Layout {
     // laid out in a section of their own at kImportsAddress.
     std::vector<std::string> imports;
     std::vector<std::string> delay_imports;
+    // Delay-load descriptors as the oldest linkers wrote them: with the
+    // image's addresses at its preferred base rather than RVAs.
+    bool delay_imports_by_address = false;
     bool sixty_four_bit = false;
+    // A resource directory's bytes, laid out at kResourcesAddress in a
+    // section of its own; none when empty.
+    std::vector<std::uint8_t> resources;
 };
 
 // Where a layout's import directories go, with the image at 0x00400000.
 inline constexpr std::uint32_t kImportsAddress = 0x00749000;
+// Where a layout's resource directory goes, with the image at 0x00400000.
+inline constexpr std::uint32_t kResourcesAddress = 0x0074A000;
 
 // A program whose image holds the probe site (in ".text") and the patch
 // site (in the section named `site_section`) at the preferred base.

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr DWORD kPatienceMs = 60000;
 // How long an ended program is given to report its exit.
 constexpr DWORD kExitPatienceMs = 10000;
 
@@ -17,6 +16,9 @@ bool start(const std::wstring& program, const std::vector<std::wstring>& argumen
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE out = CreateFileW(output_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
                              0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        return false;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -39,16 +41,19 @@ void close_file_handle(HANDLE file) {
 
 // Takes the program's debug events until it has exited. Exceptions go to
 // the program's own handlers first; one that none of them takes comes
-// back as a second chance, which ends the program.
-void watch(const PROCESS_INFORMATION& process, WatchedRun& run) {
+// back as a second chance, which ends the program. The time is checked at
+// every event, not only when none comes: a program that maps files sends
+// one for each, so that a slow run or one caught in a loop of exceptions
+// would otherwise never run out of patience.
+void watch(const PROCESS_INFORMATION& process, DWORD patience_ms, WatchedRun& run) {
     const DWORD started = GetTickCount();
     bool initial_breakpoint_seen = false;
     bool ending = false;
     for (;;) {
         const DWORD waited = GetTickCount() - started;
-        const DWORD patience = ending ? kPatienceMs + kExitPatienceMs : kPatienceMs;
+        const DWORD patience = ending ? patience_ms + kExitPatienceMs : patience_ms;
         DEBUG_EVENT event{};
-        if (WaitForDebugEvent(&event, waited < patience ? patience - waited : 0) == 0) {
+        if (waited >= patience || WaitForDebugEvent(&event, patience - waited) == 0) {
             if (ending) {
                 DebugActiveProcessStop(process.dwProcessId);
                 return;
@@ -104,17 +109,33 @@ void watch(const PROCESS_INFORMATION& process, WatchedRun& run) {
 }  // namespace
 
 WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                       const std::wstring& current_folder, const std::wstring& output_file) {
+                       const std::wstring& current_folder, const std::wstring& output_file,
+                       unsigned long patience_ms) {
     WatchedRun run{"", true, 0, true, false, 0, 0, 0, 0};
     PROCESS_INFORMATION process{};
+    HeldByDescendants descendants;
     if (!start(program, arguments, current_folder, output_file, process)) {
         run.output = "cannot start the program, error " + std::to_string(GetLastError());
         run.started = false;
         return run;
     }
-    watch(process, run);
+    descendants.let_go();
+    watch(process, patience_ms, run);
+    // An ended program may still be going, and what inherited its handles
+    // may hold its output file a little longer: its output is read once
+    // they have all let go of it.
+    WaitForSingleObject(process.hProcess, kExitPatienceMs);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    descendants.wait_until_gone();
+    HANDLE output = CreateFileW(output_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        run.output = "cannot read the program's output, error " + std::to_string(GetLastError());
+        run.started = false;
+        return run;
+    }
+    CloseHandle(output);
     const std::vector<std::uint8_t> bytes = read_file(output_file);
     run.output.assign(bytes.begin(), bytes.end());
     return run;

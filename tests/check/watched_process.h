@@ -15,7 +15,7 @@ struct WatchedRun {
     std::string output;  // as the program wrote it
     bool started;
     unsigned long exit_code;
-    bool ended;  // false when it was still running after a minute and was ended
+    bool ended;  // false when it was still running when its patience ran out, and was ended
     bool faulted;
     unsigned long fault_code;              // the exception's code, such as 0xC0000005
     std::uint32_t fault_address;           // the instruction that faulted
@@ -23,5 +23,9 @@ struct WatchedRun {
     std::uint32_t fault_accessed_address;  // for an access violation: the address it touched
 };
 
+// Runs `program` for `patience_ms` at most, then ends it. A run that
+// cannot be started, or whose output cannot be read, is not `started`,
+// with the reason in `output`.
 WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                       const std::wstring& current_folder, const std::wstring& output_file);
+                       const std::wstring& current_folder, const std::wstring& output_file,
+                       unsigned long patience_ms);
