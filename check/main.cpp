@@ -1,6 +1,7 @@
 // vasperine-check: tells, from program files alone, which build of the game
-// each is and what Vasperine.asi will do there. Nothing of a checked file
-// runs and nothing of it changes.
+// each is and what Vasperine.asi will do there, and then, for each of them
+// that is running, what the plugin did in it. Nothing of a checked file
+// runs and nothing of it or of a running game changes.
 //   vasperine-check FILE...   checks each file, in the order given
 //   vasperine-check           checks every *.exe beside vasperine-check.exe
 // Exits 0 when every file could be checked, whatever the verdicts, and 1
@@ -15,7 +16,9 @@
 #include "check/platform/dll_search.h"
 #include "check/platform/output.h"
 #include "check/platform/printable.h"
+#include "check/program/program_file.h"
 #include "check/report.h"
+#include "check/running/running_block.h"
 
 namespace {
 
@@ -67,6 +70,7 @@ int wmain(int argc, wchar_t** argv) {
     // game's, whatever it holds; named files bring the folders that hold
     // them, once each, when they could be checked.
     check::GameFolders folders;
+    std::vector<check::CheckedProgram> checked;
     if (argc <= 1) {
         folders.folder(check::own_folder());
     }
@@ -78,12 +82,19 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (!report.checked) {
             status = 1;
+        } else {
+            checked.push_back({file.shown, check::full_path_of(file.path)});
         }
     }
     for (const check::GameFolder& folder : folders.all()) {
         for (const std::wstring& line : check::folder_block(folder)) {
             out.line(line);
         }
+    }
+    // The running game's blocks tell what happened, not whether the files
+    // could be checked: what they say leaves the exit status as it is.
+    for (const std::wstring& line : check::running_blocks(checked, folders)) {
+        out.line(line);
     }
     if (!out.written()) {
         status = 1;

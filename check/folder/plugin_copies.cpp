@@ -61,29 +61,38 @@ std::wstring version_text(const VersionFacts& facts) {
 
 }  // namespace
 
+CopyCheck check_copy(const std::wstring& path, std::wstring_view name) {
+    const bool named = same_name(name, kPluginName);
+    ProgramFile module;
+    const OpenOutcome outcome = module.open(path, true);
+    if (outcome.fault == FileFault::none) {
+        const VersionFacts facts = version_of(module.mapping());
+        return {named || same_name(facts.original_filename, kPluginName), false, version_text(facts)};
+    }
+    if (named) {
+        const bool damaged = is_damage(outcome.fault);
+        return {true, damaged,
+                damaged ? L"damaged: not a 32-bit DLL; download it again" : L"version unknown"};
+    }
+    return {false, false, {}};
+}
+
+bool is_plugin_copy(const std::wstring& path, std::wstring_view name) {
+    return same_name(name, kPluginName) || check_copy(path, name).is_copy;
+}
+
 PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
     PluginCopies copies{{}, 0};
     for (const PluginFolder& place : kPluginFolders) {
         const wchar_t* subfolder = place.subfolder;
         for (const std::wstring& name : files_in(path_in(folder, subfolder), L".asi")) {
             const std::wstring relative = subfolder + name;
-            const bool named = same_name(name, kPluginName);
-            ProgramFile module;
-            const OpenOutcome outcome = module.open(path_in(folder, relative), true);
-            std::wstring state;
-            if (outcome.fault == FileFault::none) {
-                const VersionFacts facts = version_of(module.mapping());
-                if (!named && !same_name(facts.original_filename, kPluginName)) {
-                    continue;
-                }
-                state = version_text(facts) + unreached_text(reach, place, name);
-            } else if (named) {
-                state = is_damage(outcome.fault) ? L"damaged: not a 32-bit DLL; download it again"
-                                                 : L"version unknown" + unreached_text(reach, place, name);
-            } else {
+            const CopyCheck copy = check_copy(path_in(folder, relative), name);
+            if (!copy.is_copy) {
                 continue;
             }
-            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + state);
+            const std::wstring suffix = copy.damaged ? L"" : unreached_text(reach, place, name);
+            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + copy.state + suffix);
             copies.count += looked_in(reach, place) ? 1U : 0U;
         }
     }

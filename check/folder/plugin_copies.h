@@ -4,9 +4,26 @@
 // folder and in the two subfolders that loaders also look into.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace check {
+
+// What one .asi file is to the plugin: a copy of it when it is named
+// Vasperine.asi or its version resource's OriginalFilename says so, in any
+// case, and then what its line tells of it.
+struct CopyCheck {
+    bool is_copy;
+    bool damaged;        // not a 32-bit DLL: its line keeps to the damage
+    std::wstring state;  // "version 1.3.0", "version unknown", or why it cannot load
+};
+
+// The .asi file at `path`, a full path, whose file name is `name`.
+CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
+
+// The same answer to whether it is a copy alone: a file named as the
+// plugin is one without being read.
+bool is_plugin_copy(const std::wstring& path, std::wstring_view name);
 
 // Where the folder's 32-bit loaders look, and the code page in which they
 // read names, which decide whether a copy can be loaded at all.

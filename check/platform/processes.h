@@ -1,0 +1,85 @@
+#pragma once
+
+// The platform's answers about the programs running now: the processes and
+// the modules of each, as KERNEL32's Toolhelp snapshots list them (for
+// which the check holds no handle; the platform opens the process itself
+// to query and read it), and a process's memory, read through a handle
+// that may only query and read. Nothing here writes to a process,
+// stops it, starts a thread in it or debugs it.
+//
+// The calls go through one class, so that tests can stand in for the
+// platform where a real process cannot show a case: one that refuses to be
+// read, one that ends while it is read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace check {
+
+struct ProcessEntry {
+    std::uint32_t id;
+    std::wstring exe_name;  // the main image's file name, without its folder
+};
+
+struct ModuleEntry {
+    std::uintptr_t base;
+    std::uint32_t size;
+    std::wstring name;  // the file name the process knows the module by
+    std::wstring path;  // full
+};
+
+// A file as the file system knows it, whatever path names it: two paths
+// name the same file when both parts agree.
+struct FileIdentity {
+    std::uint32_t volume_serial;
+    std::uint64_t file_index;
+};
+
+inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume_serial == b.volume_serial && a.file_index == b.file_index;
+}
+
+// A process opened for reading: PROCESS_QUERY_LIMITED_INFORMATION and
+// PROCESS_VM_READ, and no other right.
+using ProcessHandle = void*;
+
+class ProcessPlatform {
+public:
+    ProcessPlatform() = default;
+    virtual ~ProcessPlatform() = default;
+    ProcessPlatform(const ProcessPlatform&) = delete;
+    ProcessPlatform& operator=(const ProcessPlatform&) = delete;
+
+    // Every process running now; false with the platform's error code when
+    // the snapshot cannot be taken.
+    virtual bool processes(std::vector<ProcessEntry>& found, unsigned long& error) const;
+    virtual std::uint32_t own_process_id() const;
+
+    // Opens the process for reading only; nullptr with the error code.
+    virtual ProcessHandle open(std::uint32_t id, unsigned long& error) const;
+    virtual void close(ProcessHandle process) const;
+
+    // The full path of the process's main image.
+    virtual bool image_path(ProcessHandle process, std::wstring& path, unsigned long& error) const;
+
+    // The process's modules, its main image first.
+    virtual bool modules(std::uint32_t id, std::vector<ModuleEntry>& found, unsigned long& error) const;
+
+    // Copies `size` bytes from `address` in the process; false, with the
+    // error code, unless all of them could be read.
+    virtual bool read(ProcessHandle process, std::uintptr_t address, void* out, std::size_t size,
+                      unsigned long& error) const;
+
+    // True once the process has ended, though its handle still names it.
+    virtual bool has_ended(ProcessHandle process) const;
+
+    // The identity of the file at `path`, which may be in the long path form.
+    virtual bool file_identity(const std::wstring& path, FileIdentity& identity) const;
+};
+
+// The platform itself.
+const ProcessPlatform& system_processes();
+
+}  // namespace check

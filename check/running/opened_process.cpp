@@ -1,0 +1,14 @@
+#include "check/running/opened_process.h"
+
+namespace check {
+
+bool OpenedProcess::read(std::uintptr_t address, void* out, std::size_t size, ReadFault& fault) const {
+    unsigned long error = 0;
+    if (platform_.read(handle_, address, out, size, error)) {
+        return true;
+    }
+    fault = this->fault(error);
+    return false;
+}
+
+}  // namespace check

@@ -1,0 +1,53 @@
+#pragma once
+
+// A running process as the check reads it: opened with the rights to query
+// and read alone, closed when done, and every failed read told apart from
+// the process having ended meanwhile.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "check/platform/processes.h"
+
+namespace check {
+
+// Why a process could not be read to the end.
+struct ReadFault {
+    bool ended;
+    unsigned long error;
+};
+
+// A process opened to query and read only, closed when done.
+class OpenedProcess {
+public:
+    OpenedProcess(const ProcessPlatform& platform, std::uint32_t id)
+        : platform_(platform), id_(id), handle_(platform.open(id, error_)) {}
+    ~OpenedProcess() {
+        if (handle_ != nullptr) {
+            platform_.close(handle_);
+        }
+    }
+    OpenedProcess(const OpenedProcess&) = delete;
+    OpenedProcess& operator=(const OpenedProcess&) = delete;
+
+    bool opened() const { return handle_ != nullptr; }
+    unsigned long open_error() const { return error_; }
+    std::uint32_t id() const { return id_; }
+
+    // What a failed call with `error` means: the process may have ended.
+    ReadFault fault(unsigned long error) const { return {platform_.has_ended(handle_), error}; }
+
+    // Copies all `size` bytes at `address`, or gives why not in `fault`.
+    bool read(std::uintptr_t address, void* out, std::size_t size, ReadFault& fault) const;
+
+    const ProcessPlatform& platform() const { return platform_; }
+    ProcessHandle handle() const { return handle_; }
+
+private:
+    const ProcessPlatform& platform_;
+    std::uint32_t id_;
+    unsigned long error_ = 0;
+    ProcessHandle handle_;
+};
+
+}  // namespace check
