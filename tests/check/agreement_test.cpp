@@ -16,6 +16,7 @@
 
 #include "check/platform/wine_overrides.h"
 #include "tests/check/check_process.h"
+#include "tests/check/registry_value.h"
 #include "tests/check/scratch_folder.h"
 
 namespace {
@@ -113,32 +114,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
     }
 }
 
-// A value under HKCU\<key>, removed when the test ends.
-class RegistryValue {
-public:
-    RegistryValue(const std::wstring& key, const std::wstring& name, const wchar_t* modes) : name_(name) {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                            nullptr) != ERROR_SUCCESS) {
-            key_ = nullptr;
-            return;
-        }
-        const std::size_t size = (wcslen(modes) + 1) * sizeof(wchar_t);
-        RegSetValueExW(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(modes),
-                       static_cast<DWORD>(size));
-    }
-    ~RegistryValue() {
-        if (key_ != nullptr) {
-            RegDeleteValueW(key_, name_.c_str());
-            RegCloseKey(key_);
-        }
-    }
-    RegistryValue(const RegistryValue&) = delete;
-    RegistryValue& operator=(const RegistryValue&) = delete;
-
-private:
-    HKEY key_ = nullptr;
-    std::wstring name_;
-};
+using RegistryValue = ScopedRegistryValue;
 
 // Wine's settings as the check reads them and as Wine 8 loads: a DLL named
 // like one of Wine's own, planted in a folder, loads from there exactly when

@@ -17,6 +17,7 @@
 #include "check/report.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
+#include "tests/check/registry_value.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
 #include "tests/check/test_resource.h"
@@ -505,31 +506,7 @@ std::string native_only_note(const std::string& loader) {
            stem + "=n,b\" %command%";
 }
 
-// A value under HKCU\<key>, removed when the test ends.
-class RegistryValue {
-public:
-    RegistryValue(const std::wstring& key, const wchar_t* name, const wchar_t* modes) : name_(name) {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                            nullptr) != ERROR_SUCCESS) {
-            key_ = nullptr;
-            return;
-        }
-        const std::size_t size = (wcslen(modes) + 1) * sizeof(wchar_t);
-        RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(modes), static_cast<DWORD>(size));
-    }
-    ~RegistryValue() {
-        if (key_ != nullptr) {
-            RegDeleteValueW(key_, name_.c_str());
-            RegCloseKey(key_);
-        }
-    }
-    RegistryValue(const RegistryValue&) = delete;
-    RegistryValue& operator=(const RegistryValue&) = delete;
-
-private:
-    HKEY key_ = nullptr;
-    std::wstring name_;
-};
+using RegistryValue = ScopedRegistryValue;
 
 // Under Wine a loader whose name Wine has a DLL of runs only when set native
 // first, and hands the game's calls on only when set builtin after: by the

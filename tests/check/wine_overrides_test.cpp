@@ -12,6 +12,7 @@
 
 #include "check/platform/wine_overrides.h"
 #include "tests/check/environment_variable.h"
+#include "tests/check/registry_value.h"
 
 namespace {
 
@@ -107,31 +108,11 @@ void remove_registry_override(const wchar_t* key_path, const wchar_t* name) {
     }
 }
 
-// A value under HKCU\<key_path>, removed when the test ends.
-class RegistryOverride {
+// A value under HKCU\<key_path>, the key for every program unless named.
+class RegistryOverride : public ScopedRegistryValue {
 public:
     RegistryOverride(const wchar_t* name, const wchar_t* modes, const wchar_t* key_path = kOverridesKey)
-        : key_path_(key_path), name_(name) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS) {
-            return;
-        }
-        const std::size_t bytes = (std::wstring(modes).size() + 1) * sizeof(wchar_t);
-        created_ = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(modes),
-                                  static_cast<DWORD>(bytes)) == ERROR_SUCCESS;
-        RegCloseKey(key);
-    }
-    ~RegistryOverride() { remove_registry_override(key_path_, name_.c_str()); }
-    RegistryOverride(const RegistryOverride&) = delete;
-    RegistryOverride& operator=(const RegistryOverride&) = delete;
-
-    bool created() const { return created_; }
-
-private:
-    const wchar_t* key_path_;
-    std::wstring name_;
-    bool created_ = false;
+        : ScopedRegistryValue(key_path, name, modes) {}
 };
 
 // A DLL name that nothing real has, so that no other test sharing the
