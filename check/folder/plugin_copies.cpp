@@ -46,9 +46,11 @@ std::wstring unreached_text(const CopyReach& reach, const PluginFolder& place, c
 }
 
 // The faults of a file that is no 32-bit x86 DLL as the platform maps it;
-// others, such as a file that another program holds, say nothing of it.
+// others, such as a file that another program holds or one replaced while
+// it was read, say nothing of it.
 bool is_damage(FileFault fault) {
-    return fault != FileFault::cannot_open && fault != FileFault::path_too_long;
+    return fault != FileFault::cannot_open && fault != FileFault::path_too_long &&
+           fault != FileFault::changed;
 }
 
 std::wstring version_text(const VersionFacts& facts) {
@@ -62,8 +64,12 @@ std::wstring version_text(const VersionFacts& facts) {
 }  // namespace
 
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name) {
-    const bool named = same_name(name, kPluginName);
     ProgramFile module;
+    return check_copy(module, path, name);
+}
+
+CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring_view name) {
+    const bool named = same_name(name, kPluginName);
     const OpenOutcome outcome = module.open(path, true);
     if (outcome.fault == FileFault::none) {
         const VersionFacts facts = version_of(module.mapping());

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/program/program_file.h"
+
 namespace check {
 
 // What one .asi file is to the plugin: a copy of it when it is named
@@ -18,8 +20,10 @@ struct CopyCheck {
     std::wstring state;  // "version 1.3.0", "version unknown", or why it cannot load
 };
 
-// The .asi file at `path`, a full path, whose file name is `name`.
+// The .asi file at `path`, a full path, whose file name is `name`; the
+// second form reads it through `module`, which tests stand in for.
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
+CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring_view name);
 
 // The same answer to whether it is a copy alone: a file named as the
 // plugin is one without being read.

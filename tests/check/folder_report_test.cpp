@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/folder/folder_report.h"
+#include "check/folder/plugin_copies.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
@@ -472,6 +473,37 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
             }
         }
     }
+}
+
+// A copy that another program replaces while the check reads it, as an
+// updater or a mod manager may, is neither damaged nor the plugin of any
+// version the check could tell: it is read again at the next check.
+class ReplacedWhileRead : public check::ProgramFile {
+public:
+    ReplacedWhileRead(const ScratchFolder& folder, std::wstring name)
+        : folder_(folder), name_(std::move(name)) {}
+
+private:
+    void headers_read() override {
+        // Moved away, and another file moved into its place.
+        const std::wstring other = folder_.write(L"new.asi", program({}));
+        EXPECT_TRUE(MoveFileW(folder_.file(name_).c_str(), folder_.file(L"old.asi").c_str()) != 0 &&
+                    MoveFileW(other.c_str(), folder_.file(name_).c_str()) != 0)
+            << "error " << GetLastError();
+    }
+
+    const ScratchFolder& folder_;
+    std::wstring name_;
+};
+
+TEST(Folder, ACopyReplacedWhileItIsReadIsNotCalledDamaged) {
+    const ScratchFolder folder(L"vasperine-replaced");
+    const std::wstring path = folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    ReplacedWhileRead module(folder, L"Vasperine.asi");
+    const check::CopyCheck copy = check::check_copy(module, path, L"Vasperine.asi");
+    EXPECT_TRUE(copy.is_copy);
+    EXPECT_FALSE(copy.damaged);
+    EXPECT_EQ(utf8(copy.state), "version unknown");
 }
 
 // Loaders that read their folder's path in the ANSI code page cannot reach
