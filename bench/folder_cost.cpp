@@ -72,21 +72,10 @@ int wmain(int argc, wchar_t** argv) {
     Contender check{L"the check", quoted(folder + L"\\" + bench::kCheckName), {}};
     Contender plain{L"the plain read", quoted(bench::full_path(argv[4])) + L" " + quoted(folder), {}};
     Contender* contenders[] = {&check, &plain};
-    constexpr int kContenders = 2;
-
-    for (Contender* contender : contenders) {
-        if (!run_once(runner, folder, *contender, false)) {
-            return 1;
-        }
-    }
-    // Each round starts with the other program, so that drift in the
-    // machine's speed falls on both alike.
-    for (int round = 0; round < kRounds; ++round) {
-        for (int i = 0; i < kContenders; ++i) {
-            if (!run_once(runner, folder, *contenders[(round + i) % kContenders], true)) {
-                return 1;
-            }
-        }
+    if (!bench::take_turns(contenders, kRounds, [&](Contender& contender, bool kept) {
+            return run_once(runner, folder, contender, kept);
+        })) {
+        return 1;
     }
     bench::print_comparison("folder report: check vs plain read", "ms", check.times, plain.times, 1.50);
     return 0;

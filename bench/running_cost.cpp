@@ -115,18 +115,10 @@ int wmain(int argc, wchar_t** argv) {
         Contender running{true, {}};
         Contender idle{false, {}};
         Contender* contenders[] = {&running, &idle};
-        constexpr int kContenders = 2;
-        for (Contender* contender : contenders) {
-            if (!run_once(runner, folder, *contender, false)) {
-                return 1;
-            }
-        }
-        for (int round = 0; round < kRounds; ++round) {
-            for (int i = 0; i < kContenders; ++i) {
-                if (!run_once(runner, folder, *contenders[(round + i) % kContenders], true)) {
-                    return 1;
-                }
-            }
+        if (!bench::take_turns(contenders, kRounds, [&](Contender& contender, bool kept) {
+                return run_once(runner, folder, contender, kept);
+            })) {
+            return 1;
         }
         bench::print_comparison("running game: running vs not", "ms", running.times, idle.times, 1.20);
     }

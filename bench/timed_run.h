@@ -4,6 +4,7 @@
 // started the same way: as a script starts a program, without a console or
 // input, its output and errors going to one file.
 
+#include <cstddef>
 #include <string>
 
 namespace bench {
@@ -31,5 +32,26 @@ public:
 private:
     void* output_;
 };
+
+// Runs each contender once, untimed, so that the file cache is warm for
+// all, then `rounds` rounds in which they take turns, each round starting
+// with the next one, so that drift in the machine's speed falls on all
+// alike. `run(contender, timed)` makes one run; false as soon as one fails.
+template <typename Contender, std::size_t Count, typename Run>
+bool take_turns(Contender* (&contenders)[Count], int rounds, Run&& run) {
+    for (Contender* contender : contenders) {
+        if (!run(*contender, false)) {
+            return false;
+        }
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < Count; ++i) {
+            if (!run(*contenders[(static_cast<std::size_t>(round) + i) % Count], true)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 }  // namespace bench
