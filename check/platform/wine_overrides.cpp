@@ -21,17 +21,25 @@ std::vector<std::wstring_view> split(std::wstring_view text, wchar_t separator) 
     }
 }
 
-std::wstring_view trimmed(std::wstring_view text) {
-    const std::size_t first = text.find_first_not_of(L" \t");
-    if (first == std::wstring_view::npos) {
-        return {};
+// What separates the names of an entry and the modes of a setting, as
+// Wine 8 reads them: "winmm dinput8=n b" names two DLLs, each native then
+// builtin. Wine reads a '~' as a part of a word.
+constexpr std::wstring_view kWordSeparators = L" ,\t";
+
+// The words of `text` between separators, leaving out empty ones.
+std::vector<std::wstring_view> words_of(std::wstring_view text) {
+    std::vector<std::wstring_view> words;
+    std::size_t start = text.find_first_not_of(kWordSeparators);
+    while (start != std::wstring_view::npos) {
+        const std::size_t end = text.find_first_of(kWordSeparators, start);
+        words.push_back(text.substr(start, end == std::wstring_view::npos ? end : end - start));
+        start = end == std::wstring_view::npos ? end : text.find_first_not_of(kWordSeparators, end);
     }
-    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+    return words;
 }
 
 // The name a setting gives a DLL by: without ".dll", in any case.
 std::wstring_view setting_name(std::wstring_view name) {
-    name = trimmed(name);
     constexpr std::wstring_view kSuffix = L".dll";
     if (has_extension(name, kSuffix)) {
         name.remove_suffix(kSuffix.size());
@@ -69,7 +77,7 @@ std::optional<WineLoadOrder> order_in(std::wstring_view overrides, std::wstring_
         if (equals == std::wstring_view::npos) {
             continue;
         }
-        for (const std::wstring_view name : split(entry.substr(0, equals), L',')) {
+        for (const std::wstring_view name : words_of(entry.substr(0, equals))) {
             if (same_name(setting_name(name), wanted)) {
                 order = load_order_of(entry.substr(equals + 1));
             }
@@ -78,19 +86,29 @@ std::optional<WineLoadOrder> order_in(std::wstring_view overrides, std::wstring_
     return order;
 }
 
-std::optional<std::wstring> environment_variable(const wchar_t* name) {
-    std::wstring value(256, L'\0');
-    for (;;) {
-        const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0) {
-            return std::nullopt;
-        }
-        if (length < value.size()) {
-            value.resize(length);
-            return value;
-        }
-        value.resize(length);
+// The value of this process's environment variable `name`, whole: the
+// platform's call for one variable gives none of 32,768 characters or
+// more, which Wine reads all the same, so the whole block is searched.
+std::optional<std::wstring> environment_variable(std::wstring_view name) {
+    wchar_t* const block = GetEnvironmentStringsW();
+    if (block == nullptr) {
+        return std::nullopt;
     }
+    std::optional<std::wstring> value;
+    // The block holds "NAME=value" strings, each ending in a zero, and an
+    // empty one after the last.
+    for (const wchar_t* entry = block; *entry != L'\0';) {
+        const std::wstring_view text(entry);
+        // Entries such as "=C:=C:\" begin with '=', which names none.
+        const std::size_t equals = text.find(L'=', 1);
+        if (equals != std::wstring_view::npos && same_name(text.substr(0, equals), name)) {
+            value = std::wstring(text.substr(equals + 1));
+            break;
+        }
+        entry += text.size() + 1;
+    }
+    FreeEnvironmentStringsW(block);
+    return value;
 }
 
 // The registry calls, as KERNEL32 exports them from Windows 7 on and under
@@ -175,22 +193,26 @@ bool wine_has_own_dll(const std::wstring& folder, std::wstring_view dll_name) {
 }
 
 WineLoadOrder load_order_of(std::wstring_view modes) {
-    bool first = true;
-    bool native_first = false;
-    for (const std::wstring_view part : split(modes, L',')) {
-        const std::wstring_view mode = trimmed(part);
-        if (mode.empty()) {
+    enum class Mode { none, native, builtin };
+    Mode first = Mode::none;
+    for (const std::wstring_view word : words_of(modes)) {
+        // A word counts by its first letter alone: "nat" is native, and a
+        // word of another letter is passed over.
+        const wchar_t letter = word.front();
+        const Mode mode = letter == L'n' || letter == L'N'   ? Mode::native
+                          : letter == L'b' || letter == L'B' ? Mode::builtin
+                                                             : Mode::none;
+        if (mode == Mode::none) {
             continue;
         }
-        const bool native = same_name(mode, L"n") || same_name(mode, L"native");
-        if (first) {
-            native_first = native;
-            first = false;
-        } else if (native_first && (same_name(mode, L"b") || same_name(mode, L"builtin"))) {
-            return WineLoadOrder::native_then_builtin;
+        // The second of the two modes ends the setting; the same mode
+        // again changes nothing.
+        if (first != Mode::none && mode != first) {
+            return first == Mode::native ? WineLoadOrder::native_then_builtin : WineLoadOrder::builtin_first;
         }
+        first = mode;
     }
-    return native_first ? WineLoadOrder::native_only : WineLoadOrder::builtin_first;
+    return first == Mode::native ? WineLoadOrder::native_only : WineLoadOrder::builtin_first;
 }
 
 std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path) {

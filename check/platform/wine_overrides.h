@@ -30,9 +30,12 @@ enum class WineLoadOrder {
     native_only,          // the folder's file, and never its own one
 };
 
-// The load modes of one setting (`n,b`, `native`, `b`, none...): the first
-// mode decides which DLL loads first; a native first that names no
-// builtin mode after it leaves Wine's own DLL out.
+// The load modes of one setting (`n,b`, `native builtin`, `b`, none...),
+// as Wine 8 reads them: words between spaces, commas and tabs, each
+// counted by its first letter, `n` or `N` native, `b` or `B` builtin, any
+// other passed over. The first mode decides which DLL loads first; the
+// second of the two ends the setting, and a native first that no builtin
+// follows leaves Wine's own DLL out.
 WineLoadOrder load_order_of(std::wstring_view modes);
 
 // The names by which Wine's settings give the DLL at a path, in the order
@@ -45,17 +48,17 @@ WineLoadOrder load_order_of(std::wstring_view modes);
 // What an overrides string of WINEDLLOVERRIDES's form says of the DLL at
 // `dll_path` (its name, or its full path), by the first of its names that
 // the string gives; nullopt when it gives none. Entries `names=modes` are
-// separated by `;`, names by `,`, modes by `,`. Where two entries give the
-// same name, the later one counts, as a setting given again replaces the
-// one before.
+// separated by `;`, names by the same separators as modes. Where two
+// entries give the same name, the later one counts, as a setting given
+// again replaces the one before.
 std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path);
 
 // The load order that Wine gives the DLL at `dll_path` in the program whose
 // file is named `program` ("game.exe"; empty for no program's own
 // settings), by the first of its names that some place gives: this
-// process's WINEDLLOVERRIDES, a value of
+// process's WINEDLLOVERRIDES, whole at any length, a value of
 // HKCU\Software\Wine\AppDefaults\<program>\DllOverrides, a value of
-// HKCU\Software\Wine\DllOverrides.
+// HKCU\Software\Wine\DllOverrides, up to its first zero.
 WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program);
 
 }  // namespace check

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,132 @@ TEST(Agreement, WinesSettingsAsTheCheckReadsThemAreThoseWineLoadsBy) {
         EXPECT_EQ(folder_file_loaded, c.native) << "what Wine loaded";
         EXPECT_EQ(order != check::WineLoadOrder::builtin_first, c.native) << "what the check reads";
     }
+}
+
+// A folder with a DLL named like one of Wine's own, planted there, and a
+// program that loads it by name, under a program name no other test uses.
+class PlantedDinput8 {
+public:
+    PlantedDinput8() {
+        CopyFileW(build_file("VASPERINE_LOAD_BY_NAME").c_str(), game_.file(kProgram).c_str(), TRUE);
+        CopyFileW(build_file("VASPERINE_PLANTED_DLL").c_str(), game_.file(L"dinput8.dll").c_str(), TRUE);
+    }
+
+    static constexpr const wchar_t* kProgram = L"vasperine-wine-parses.exe";
+    static std::wstring key() {
+        return std::wstring(L"Software\\Wine\\AppDefaults\\") + kProgram + L"\\DllOverrides";
+    }
+    std::wstring dll() const { return game_.file(L"dinput8.dll"); }
+    std::wstring program() const { return game_.file(kProgram); }
+    std::wstring folder() const { return game_.path(); }
+
+    // The load order by what Wine 8 does when the program loads the DLL:
+    // whether it loads the folder's file, and whether that file then loads
+    // the system's own DLL of its name.
+    check::WineLoadOrder order_wine_loads() const {
+        const std::wstring loaded = game_.file(L"dinput8.dll.loaded");
+        const std::wstring builtin = game_.file(L"dinput8.dll.builtin");
+        DeleteFileW(loaded.c_str());
+        DeleteFileW(builtin.c_str());
+        const Finished run = run_program(program(), {L"dinput8.dll"}, folder());
+        if (!run.ended || GetFileAttributesW(loaded.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            return check::WineLoadOrder::builtin_first;
+        }
+        return GetFileAttributesW(builtin.c_str()) == INVALID_FILE_ATTRIBUTES
+                   ? check::WineLoadOrder::native_only
+                   : check::WineLoadOrder::native_then_builtin;
+    }
+
+private:
+    ScratchFolder game_{L"vasperine-wine-parses"};
+};
+
+const char* order_name(check::WineLoadOrder order) {
+    switch (order) {
+        case check::WineLoadOrder::builtin_first:
+            return "builtin first";
+        case check::WineLoadOrder::native_then_builtin:
+            return "native then builtin";
+        case check::WineLoadOrder::native_only:
+            return "native only";
+    }
+    return "?";
+}
+
+// Each form of a setting, as a value of the program's own key, read as
+// Wine 8 reads it when it loads: the planted DLL loads, and hands on to
+// Wine's own, as the check takes the setting. (Wine gives a program the
+// WINEDLLOVERRIDES that its Unix session started with, whatever its
+// parent set: the environment's forms are the long setting's below.)
+TEST(Agreement, EachFormOfASettingReadsAsWineLoadsBy) {
+    using namespace std::string_literals;
+    using Order = check::WineLoadOrder;
+    const PlantedDinput8 game;
+    const struct {
+        std::wstring modes;
+        Order wine_loads;
+    } cases[] = {
+        {L"n,b", Order::native_then_builtin},
+        {L"n b", Order::native_then_builtin},
+        {L"native builtin", Order::native_then_builtin},
+        {L"n\tb", Order::native_then_builtin},
+        {L"x,n,b", Order::native_then_builtin},
+        {L"nat,bui", Order::native_then_builtin},
+        {L"n,b=b", Order::native_then_builtin},
+        {L"n,n,b", Order::native_then_builtin},
+        {L"n", Order::native_only},
+        {L"nb", Order::native_only},
+        {L"n~b", Order::native_only},
+        {L"x,n", Order::native_only},
+        {L"native\0builtin"s, Order::native_only},  // up to its first zero
+        {L"b,b", Order::builtin_first},
+        {L"b,n", Order::builtin_first},
+        {L"x", Order::builtin_first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.modes));
+        const ScopedRegistryValue value(PlantedDinput8::key(), L"dinput8", c.modes);
+        ASSERT_TRUE(value.created());
+        EXPECT_STREQ(order_name(game.order_wine_loads()), order_name(c.wine_loads)) << "what Wine loads";
+        EXPECT_STREQ(order_name(check::wine_load_order(game.dll(), PlantedDinput8::kProgram)),
+                     order_name(c.wine_loads))
+            << "what the check reads";
+    }
+}
+
+// This process's WINEDLLOVERRIDES, as long as it is: the platform's call
+// for one variable gives none past 32,767 characters.
+std::wstring whole_overrides() {
+    std::wstring value;
+    wchar_t* const block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; block != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring text(entry);
+        if (text.rfind(L"WINEDLLOVERRIDES=", 0) == 0) {
+            value = text.substr(17);
+        }
+    }
+    FreeEnvironmentStringsW(block);
+    return value;
+}
+
+// The environment that CTest gives this test holds a WINEDLLOVERRIDES of
+// 40,000 characters whose last entry names winmm and dinput8, between a
+// space, native then builtin: Wine reads it whole, and so does the check,
+// which then gives no note for the folder's dinput8.dll.
+TEST(LongOverrides, WineAndTheCheckReadTheWholeSetting) {
+    const std::wstring overrides = whole_overrides();
+    ASSERT_GE(overrides.size(), 40000U);
+    ASSERT_EQ(overrides.substr(overrides.size() - 18), L";winmm dinput8=n,b");
+    const PlantedDinput8 game;
+    EXPECT_STREQ(order_name(game.order_wine_loads()), order_name(check::WineLoadOrder::native_then_builtin));
+    EXPECT_STREQ(order_name(check::wine_load_order(game.dll(), L"")),
+                 order_name(check::WineLoadOrder::native_then_builtin));
+    const Finished checked = run_program(build_file("VASPERINE_CHECK"), {game.program()}, game.folder());
+    ASSERT_TRUE(checked.ended);
+    EXPECT_EQ(checked.output.find("note: under Wine"), std::string::npos) << checked.output;
+    EXPECT_NE(checked.output.find("  loader: dinput8.dll, which looks for .asi files here"),
+              std::string::npos)
+        << checked.output;
 }
 
 }  // namespace

@@ -41,6 +41,24 @@ TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
         {L"dinput8=n,b", L"dinput8", kNativeThenBuiltin},
         {L" dinput8 = n , b ", L"dinput8.dll", kNativeThenBuiltin},
         {L"dinput8=n,,b", L"dinput8.dll", kNativeThenBuiltin},
+        // Modes are words between spaces, commas and tabs, each counted by
+        // its first letter; the second of the two modes ends the setting.
+        {L"dinput8=n b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=native builtin", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n\tb", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=x,n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=nat,bui", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=Nope,Bad", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n,b=b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n,n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=n,b,n", L"dinput8.dll", kNativeThenBuiltin},
+        {L"dinput8=nb", L"dinput8.dll", kNativeOnly},
+        {L"dinput8=n~b", L"dinput8.dll", kNativeOnly},  // one word
+        {L"dinput8=x,n", L"dinput8.dll", kNativeOnly},
+        {L"dinput8=n;b", L"dinput8.dll", kNativeOnly},  // "b" alone is no entry
+        {L"dinput8=b,b", L"dinput8.dll", kBuiltinFirst},
+        {L"dinput8=b,b,n", L"dinput8.dll", kBuiltinFirst},
+        {L"dinput8=x", L"dinput8.dll", kBuiltinFirst},  // disabled
         // Native alone, which leaves Wine's own DLL out.
         {L"dinput8=n", L"dinput8.dll", kNativeOnly},
         {L"dinput8=native", L"dinput8.dll", kNativeOnly},
@@ -54,6 +72,10 @@ TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
         {L"version,winmm,dinput8,dbghelp=n,b", L"dinput8.dll", kNativeThenBuiltin},
         {L"version,winmm,dinput8,dbghelp=n,b", L"dbghelp.dll", kNativeThenBuiltin},
         {L"version,winmm,dinput8,dbghelp=n,b", L"version.dll", kNativeThenBuiltin},
+        {L"winmm dinput8=n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"winmm\tdinput8=n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"winmm,,dinput8 =n,b", L"dinput8.dll", kNativeThenBuiltin},
+        {L"winmm~dinput8=n,b", L"dinput8.dll", kNotNamed},
         // Entries, of which only the ones naming the DLL count, the later
         // one over the earlier.
         {L"winmm=n,b;dinput8=b", L"dinput8.dll", kBuiltinFirst},
@@ -111,7 +133,7 @@ void remove_registry_override(const wchar_t* key_path, const wchar_t* name) {
 // A value under HKCU\<key_path>, the key for every program unless named.
 class RegistryOverride : public ScopedRegistryValue {
 public:
-    RegistryOverride(const wchar_t* name, const wchar_t* modes, const wchar_t* key_path = kOverridesKey)
+    RegistryOverride(const wchar_t* name, const std::wstring& modes, const wchar_t* key_path = kOverridesKey)
         : ScopedRegistryValue(key_path, name, modes) {}
 };
 
@@ -162,9 +184,10 @@ TEST_F(WineOverridesOfThisProcess, TheEnvironmentGivesTheLoadOrder) {
 }
 
 TEST_F(WineOverridesOfThisProcess, WithoutTheEnvironmentTheRegistryGivesTheLoadOrder) {
+    using namespace std::string_literals;
     const struct {
         const wchar_t* value_name;
-        const wchar_t* modes;
+        std::wstring modes;
         Order order;
     } cases[] = {
         {L"vasperinetestloader", L"native,builtin", Order::native_then_builtin},
@@ -172,13 +195,16 @@ TEST_F(WineOverridesOfThisProcess, WithoutTheEnvironmentTheRegistryGivesTheLoadO
         {L"*vasperinetestloader", L"n,b", Order::native_then_builtin},
         {L"vasperinetestloader", L"builtin,native", Order::builtin_first},
         {L"*VasperineTestLoader", L"", Order::builtin_first},
+        {L"vasperinetestloader", L"n b", Order::native_then_builtin},
+        {L"vasperinetestloader", L"b,b", Order::builtin_first},
+        // A value counts up to its first zero.
+        {L"vasperinetestloader", L"native\0builtin"s, Order::native_only},
     };
     for (const auto& c : cases) {
         const RegistryOverride value(c.value_name, c.modes);
         ASSERT_TRUE(value.created());
         EXPECT_EQ(wine_load_order(kMadeUpDll, L""), c.order)
-            << testing::PrintToString(std::wstring(c.value_name)) << " = "
-            << testing::PrintToString(std::wstring(c.modes));
+            << testing::PrintToString(std::wstring(c.value_name)) << " = " << testing::PrintToString(c.modes);
     }
     // A value named by the DLL's path counts for the DLL there only.
     const RegistryOverride by_path(L"Z:\\games\\example\\VasperineTestLoader", L"n,b");
