@@ -14,6 +14,7 @@
 #include "check/folder/folder_report.h"
 #include "check/folder/own_folder.h"
 #include "check/platform/dll_search.h"
+#include "check/platform/file_names.h"
 #include "check/platform/output.h"
 #include "check/platform/printable.h"
 #include "check/program/program_file.h"
@@ -37,6 +38,18 @@ private:
     bool written_ = true;
 };
 
+// What a player does when the check's own folder holds no programs. An
+// archive unpacked with its own folder ("Extract All") puts the check one
+// folder below the game's: then the folder above holds them.
+std::wstring where_to_put_it(const std::wstring& folder) {
+    const std::wstring parent = check::folder_part(folder);
+    if (parent != L"." && !check::programs_in(parent).empty()) {
+        return L"The folder above, " + check::printable(parent) +
+               L", holds programs: move vasperine-check.exe and the files unpacked with it there.";
+    }
+    return L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...";
+}
+
 std::vector<Target> targets(int argc, wchar_t** argv, Report& out) {
     std::vector<Target> found;
     if (argc > 1) {
@@ -54,7 +67,7 @@ std::vector<Target> targets(int argc, wchar_t** argv, Report& out) {
     }
     if (found.empty()) {
         out.line(L"No programs (*.exe) to check in " + check::printable(folder) + L".");
-        out.line(L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...");
+        out.line(where_to_put_it(folder));
     }
     return found;
 }

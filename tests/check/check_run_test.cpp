@@ -183,6 +183,45 @@ TEST_F(CheckRun, WithNothingToCheckSaysSoAndFails) {
     EXPECT_EQ(run.exit_code, 1U);
 }
 
+// An archive unpacked into a folder of its own, one folder below the game's
+// ("Extract All" makes <game>\Vasperine-<version>\): the check points at
+// the folder above when that holds programs, and the folder block follows.
+TEST_F(CheckRun, UnpackedOneFolderDownPointsAtTheFolderAbove) {
+    const std::string put =
+        "Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...";
+    const struct {
+        const char* what;
+        const wchar_t* above;  // a file in the folder above, or none
+        bool holds_programs;
+    } cases[] = {
+        {"a game above", L"game.exe", true},
+        {"only an older check above", L"vasperine-check.exe", false},
+        {"no program above", L"readme.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder game(kGameFolder);
+        game.write(c.above, known_program());
+        const std::wstring unpacked = game.file(L"Vasperine-1.4.0");
+        ASSERT_TRUE(CreateDirectoryW(unpacked.c_str(), nullptr));
+        const std::wstring check = unpacked + L"\\vasperine-check.exe";
+        ASSERT_TRUE(CopyFileW(check_.c_str(), check.c_str(), TRUE));
+
+        const Finished run = run_program(check, {}, unpacked);
+        DeleteFileW(check.c_str());
+        RemoveDirectoryW(unpacked.c_str());
+        ASSERT_TRUE(run.ended);
+        const std::string above =
+            "The folder above, " + utf8(game.path()) +
+            ", holds programs: move vasperine-check.exe and the files unpacked with it there.";
+        EXPECT_EQ(output_lines(run.output),
+                  concatenated({{"No programs (*.exe) to check in " + utf8(unpacked) + ".",
+                                 c.holds_programs ? above : put},
+                                empty_folder_block(utf8(unpacked), true)}));
+        EXPECT_EQ(run.exit_code, 1U);
+    }
+}
+
 // A file's name may hold control characters, which the platform's own calls
 // refuse but other systems sharing a disk make: a line end, an escape that
 // a terminal acts on, a delete, a character
