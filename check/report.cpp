@@ -210,6 +210,10 @@ ProgramReport check_program(ProgramFile& program, const std::wstring& path, Game
         for (std::wstring& line : program_loader_lines(folder.loaders, reach)) {
             report.lines.push_back(std::move(line));
         }
+        for (std::wstring& line :
+             imported_loader_names_lines(program.file(), program.headers(), folder.loaders, reach)) {
+            report.lines.push_back(std::move(line));
+        }
         folder.programs.push_back({std::wstring(name_part(program.full_path())), std::move(reach)});
     }
     if (may_load_elsewhere(program.headers().file_header(), program.headers().optional())) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "check/folder/folder_listing.h"
+#include "check/folder/loader_names.h"
 #include "check/platform/printable.h"
 #include "check/platform/two_threads.h"
 #include "check/program/imports.h"
@@ -173,6 +174,25 @@ std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loader
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+std::vector<std::wstring> imported_loader_names_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
+                                                      const std::vector<Loader>& loaders,
+                                                      const std::vector<LoaderReach>& reach) {
+    for (std::size_t i = 0; i < loaders.size() && i < reach.size(); ++i) {
+        if (reach[i] == LoaderReach::imports && !loaders[i].sixty_four_bit) {
+            return {};
+        }
+    }
+    const std::vector<std::string> imported = imported_dlls(file, headers);
+    std::wstring names;
+    for (const std::wstring_view loader_name : kLoaderNames) {
+        const std::wstring name = std::wstring(loader_name) + std::wstring(kDllExtension);
+        if (imports(imported, name)) {
+            names += (names.empty() ? L"" : L", ") + name;
+        }
+    }
+    return {L"  loader names it imports: " + (names.empty() ? std::wstring(L"none") : names)};
 }
 
 }  // namespace check

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/folder/folder_report.h"
+#include "check/folder/loader_names.h"
 #include "check/folder/plugin_copies.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
@@ -87,12 +88,13 @@ Lines utf8_lines(const std::vector<std::wstring>& lines) {
 const std::string kVersion =
     std::getenv("VASPERINE_VERSION") != nullptr ? std::getenv("VASPERINE_VERSION") : "";
 
-// The loader lines of a program's block, the lines after its verdict.
+// The loader lines of a program's block, the lines after its verdict, and
+// the line of the loader names it imports.
 Lines loader_lines_of(const std::wstring& path, check::GameFolders& folders) {
     const Lines lines = utf8_lines(check::check_program(path, &folders).lines);
     Lines loaders;
     for (const std::string& line : lines) {
-        if (line.rfind("  loader: ", 0) == 0) {
+        if (line.rfind("  loader: ", 0) == 0 || line.rfind("  loader names it imports: ", 0) == 0) {
             loaders.push_back(line);
         }
     }
@@ -148,6 +150,12 @@ protected:
         game_.write(L"setup.exe", program(joined({narrow("DSOUND.DLL"), {0}}), {"WINMM.dll"}));
         game_.write(L"menu.exe", program(joined({wide("dinput8.dll"), {0, 0}})));
         game_.write(L"updater.exe", program({}, {}, {"user32.dll", "gdi32.dll", "dinput8.dll"}));
+        // A program that imports loaders' names that no loader here has,
+        // one of them delay-loaded, and that names one of the loaders.
+        game_.write(L"viewer.exe", program(narrow("dinput8.dll"),
+                                           {"KERNEL32.dll", "XINPUT1_3", "d3d9.dll", "Vorbisfile.DLL",
+                                            "d3d9x.dll", "dinput.dll"},
+                                           {"WinHttp.dll"}));
         test_program::Layout old = holding({});
         old.delay_imports = {"DSOUND.dll"};
         old.delay_imports_by_address = true;
@@ -175,20 +183,29 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
          {"  loader: dinput8.dll, which this program names and may load while it runs",
           "  loader: dsound.dll, which this program imports",
           "  loader: winmm.dll, which this program does not name; it may still load through another DLL"}},
+        // Importing only a 64-bit loader, it gets the line of the names.
         {L"tool.exe",
          {"  loader: dinput8.dll, which this program does not name; it may still load through another DLL",
           "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
           "  loader: winmm.dll, which this program imports; as a 64-bit DLL it keeps this program from "
-          "starting"}},
+          "starting",
+          "  loader names it imports: winmm.dll"}},
         {L"setup.exe",
          {"  loader: dinput8.dll, which this program does not name; it may still load through another DLL",
           "  loader: dsound.dll, which this program names and may load while it runs",
           "  loader: winmm.dll, which this program imports; as a 64-bit DLL it keeps this program from "
-          "starting"}},
+          "starting",
+          "  loader names it imports: winmm.dll"}},
         {L"menu.exe",
          {"  loader: dinput8.dll, which this program names and may load while it runs",
           "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
-          "  loader: winmm.dll, which this program does not name; it may still load through another DLL"}},
+          "  loader: winmm.dll, which this program does not name; it may still load through another DLL",
+          "  loader names it imports: none"}},
+        {L"viewer.exe",
+         {"  loader: dinput8.dll, which this program names and may load while it runs",
+          "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
+          "  loader: winmm.dll, which this program does not name; it may still load through another DLL",
+          "  loader names it imports: d3d9.dll, dinput.dll, vorbisfile.dll, winhttp.dll, xinput1_3.dll"}},
         {L"updater.exe",
          {"  loader: dinput8.dll, which this program imports",
           "  loader: dsound.dll, which this program does not name; it may still load through another DLL",
@@ -203,6 +220,18 @@ TEST_F(GameFolder, EachProgramSaysHowItReachesEachLoader) {
         EXPECT_EQ(loader_lines_of(game_.file(p.name), folders), p.lines);
     }
     ASSERT_EQ(folders.all().size(), 1U) << "one folder for all its programs";
+}
+
+// The names plugin loaders are made as, in any case, with ".dll" or
+// without it as an import may name one.
+TEST(Folder, LoaderNamesAreTheNamesThatLoadersAreMadeAs) {
+    for (const wchar_t* name : {L"DInput8.dll", L"dinput8", L"XINPUT9_1_0.DLL", L"bink2w32.dll", L"xlive"}) {
+        EXPECT_TRUE(check::is_loader_name(name)) << utf8(name);
+    }
+    for (const wchar_t* name :
+         {L"dinput8.dll.dll", L"d3d9x.dll", L"xinput1_5.dll", L"", L".dll", L"kernel32.dll"}) {
+        EXPECT_FALSE(check::is_loader_name(name)) << utf8(name);
+    }
 }
 
 // A loader that another program holds open for writing, as an updater
@@ -233,7 +262,8 @@ TEST(Folder, WithoutLoadersAndWithADamagedCopySaysSo) {
     game.write(L"d3d9.dll", dll_holding(narrow("d3d9.dll")));
     game.write(L"scripts\\Vasperine.asi", program({}));
     check::GameFolders folders;
-    EXPECT_EQ(loader_lines_of(game.file(L"game.exe"), folders), Lines{"  loader: none in this folder"});
+    EXPECT_EQ(loader_lines_of(game.file(L"game.exe"), folders),
+              (Lines{"  loader: none in this folder", "  loader names it imports: dinput8.dll"}));
     EXPECT_EQ(folder_lines(game),
               (Lines{utf8(game.path()) + "\\",
                      "  plugin: scripts\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",

@@ -123,7 +123,7 @@ std::optional<Flaw> judge_block(const Lines& block, bool last_of_run) {
             return Flaw{Kind::malformed, block[at], "a verdict that the patch site line contradicts"};
         }
         ++at;
-        for (const char* const repeated : {"  loader: ", "  note: "}) {
+        for (const char* const repeated : {"  loader: ", "  loader names it imports: ", "  note: "}) {
             while (at < block.size() && starts_with(block[at], repeated)) {
                 ++at;
             }

@@ -23,13 +23,14 @@ inline std::vector<std::uint8_t> unknown_program() {
 inline const std::string kSite = "  patch site: 0x00748745 in the image, section .text, holds 8B 44 24 04";
 inline const std::string kPatched = "  verdict: patched when Vasperine.asi loads";
 inline const std::string kNoLoader = "  loader: none in this folder";
+inline const std::string kNoLoaderName = "  loader names it imports: none";
 
 inline std::vector<std::string> known_report() {
-    return {"  build: S 1.1 E, entry key 0x0082533C", kSite, kPatched, kNoLoader};
+    return {"  build: S 1.1 E, entry key 0x0082533C", kSite, kPatched, kNoLoader, kNoLoaderName};
 }
 
 inline std::vector<std::string> unknown_report() {
-    return {"  build: unknown, entry key 0x004014B0", kSite, kPatched, kNoLoader};
+    return {"  build: unknown, entry key 0x004014B0", kSite, kPatched, kNoLoader, kNoLoaderName};
 }
 
 // The block of a folder, at `path` in UTF-8, that holds no copy of the
