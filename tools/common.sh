@@ -25,6 +25,7 @@ VASPERINE_NEEDS=(
     "/usr/src/googletest/googletest/CMakeLists.txt googletest"
     "zip zip"
     "faketime faketime"
+    "script bsdutils"
 )
 
 have() {

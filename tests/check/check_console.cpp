@@ -24,8 +24,9 @@ bool out_of_patience(DWORD began) {
 }  // namespace
 
 ConsoleRun::ConsoleRun(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                       const std::wstring& current_folder, Company company, std::vector<std::wstring> report)
-    : company_(company), report_(std::move(report)) {
+                       const std::wstring& current_folder, Company company, std::vector<std::wstring> report,
+                       short columns)
+    : company_(company), report_(std::move(report)), columns_(columns) {
     const std::wstring line = command_line(program, arguments);
     const DWORD began = GetTickCount();
     for (;;) {
@@ -84,6 +85,12 @@ ConsoleRun::Joined ConsoleRun::join() {
     // Handles opened while on the console keep working after leaving it.
     screen_ = open_console(L"CONOUT$");
     keyboard_ = open_console(L"CONIN$");
+    // Wine makes a console without a window at its own width, whatever the
+    // program's start-up asks: the test narrows it, window then buffer,
+    // and starts again when the program had written to it first.
+    if (columns_ > 0 && !narrowed()) {
+        return Joined::late;
+    }
     if (company_ == Company::none) {
         FreeConsole();
         on_console_ = false;
@@ -100,6 +107,16 @@ ConsoleRun::Joined ConsoleRun::join() {
     // The cursor rests on an empty line after the report until the program writes on.
     const bool went_on = now.size() > report_.size() + 1 || !now.back().empty();
     return company_ == Company::none && went_on ? Joined::in_time : Joined::late;
+}
+
+bool ConsoleRun::narrowed() const {
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(columns_ - 1), 24};
+    if (SetConsoleWindowInfo(screen_, TRUE, &window) == 0 ||
+        SetConsoleScreenBufferSize(screen_, COORD{columns_, 300}) == 0) {
+        return false;
+    }
+    const std::vector<std::wstring> now = screen();
+    return now.size() == 1 && now[0].empty();
 }
 
 bool ConsoleRun::shows(std::wstring_view text) {

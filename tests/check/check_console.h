@@ -29,9 +29,12 @@ enum class Company {
 
 class ConsoleRun {
 public:
-    // `report` is what the program shows before it decides, a line each.
+    // `report` is what the program shows before it decides, a line each
+    // as the screen shows it. The console is `columns` wide; 0 leaves the
+    // platform's width.
     ConsoleRun(const std::wstring& program, const std::vector<std::wstring>& arguments,
-               const std::wstring& current_folder, Company company, std::vector<std::wstring> report);
+               const std::wstring& current_folder, Company company, std::vector<std::wstring> report,
+               short columns = 0);
     ~ConsoleRun();
     ConsoleRun(const ConsoleRun&) = delete;
     ConsoleRun& operator=(const ConsoleRun&) = delete;
@@ -59,10 +62,14 @@ private:
 
     void start(const std::wstring& program, std::wstring line, const std::wstring& current_folder);
     Joined join();
+    // Gives the console `columns_` columns: false when that fails or the
+    // program has already written to it.
+    bool narrowed() const;
     void close_all();
 
     Company company_;
     std::vector<std::wstring> report_;
+    short columns_;
     std::string fault_;
     PROCESS_INFORMATION process_{};
     std::unique_ptr<HeldByDescendants> descendants_;

@@ -100,4 +100,42 @@ TEST_F(CheckConsole, OnAConsoleItSharesEndsWithoutWaiting) {
     EXPECT_EQ(run.exit_code(), 0U);
 }
 
+// The path `line`, which has no space, as a console of `width` columns
+// shows it: cut a column short of the width, the rest indented four.
+ScreenLines cut_path(const std::wstring& line, std::size_t width) {
+    ScreenLines lines{line.substr(0, width - 1)};
+    for (std::size_t at = width - 1; at < line.size(); at += width - 5) {
+        lines.push_back(L"    " + line.substr(at, width - 5));
+    }
+    return lines;
+}
+
+// On a console 40 columns wide, a line that does not fit breaks at the last
+// space that does, a column short of the width, the rest indented four
+// spaces deeper than the line's own indent; a word longer than a line is
+// cut where the line ends.
+TEST_F(CheckConsole, OnANarrowConsoleLinesWrapAtWords) {
+    ScreenLines report =
+        on_screen({{utf8(kGameProgram)},
+                   {"  build: unknown, entry key 0x004014B0", "  patch site: 0x00748745 in the image,",
+                    "      section .text, holds 8B 44 24 04", "  verdict: patched when Vasperine.asi",
+                    "      loads", "  loader: none in this folder", "  loader names it imports: none"}});
+    for (const std::wstring& line : cut_path(game_.path() + L"\\", 40)) {
+        report.push_back(line);
+    }
+    for (const char* line : {"  plugin: none in this folder, plugins\\", "      or scripts\\",
+                             "  loader: none: no DLL here looks for", "      .asi files"}) {
+        report.push_back(from_utf8(line));
+    }
+    ConsoleRun run(own_check(), {kGameProgram}, game_.path(), Company::none, report, 40);
+    ASSERT_EQ(run.fault(), "");
+    ASSERT_TRUE(run.shows(kPrompt)) << "it ended without waiting";
+    ScreenLines expected = report;
+    expected.push_back(kPrompt);
+    EXPECT_EQ(run.screen(), expected);
+    run.press_enter();
+    ASSERT_TRUE(run.ends());
+    EXPECT_EQ(run.exit_code(), 0U);
+}
+
 }  // namespace
