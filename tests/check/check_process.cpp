@@ -11,6 +11,7 @@ namespace {
 
 constexpr DWORD kPatienceMs = 60000;
 constexpr DWORD kPollMs = 5;
+constexpr DWORD kPipeWithoutWaitBytes = 1024;
 // Under Wine, the Unix device that takes no byte: every write to it fails
 // as on a full disk.
 const wchar_t* const kFullDevice = L"Z:\\dev\\full";
@@ -79,6 +80,18 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
                 read_end = nullptr;
             }
             break;
+        case CapturedBy::pipe_without_wait: {
+            const std::wstring name = L"\\\\.\\pipe\\vasperine-check-" +
+                                      std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                      std::to_wstring(GetTickCount());
+            read_end = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0,
+                                        kPipeWithoutWaitBytes, 0, nullptr);
+            write_end = CreateFileW(name.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, &inherited,
+                                    OPEN_EXISTING, 0, nullptr);
+            DWORD mode = PIPE_NOWAIT;
+            SetNamedPipeHandleState(write_end, &mode, nullptr, nullptr);
+            break;
+        }
         case CapturedBy::file:
             write_end = CreateFileW(capture_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                     CREATE_ALWAYS, 0, nullptr);
@@ -121,10 +134,13 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
     if (started == 0) {
         finished.output = "cannot start the program, error " + std::to_string(start_error);
     } else {
-        if (read_end != nullptr) {
+        if (read_end != nullptr && captured_by != CapturedBy::pipe_without_wait) {
             finished.output = drain(read_end);
         }
         finished.ended = WaitForSingleObject(process.hProcess, kPatienceMs) == WAIT_OBJECT_0;
+        if (captured_by == CapturedBy::pipe_without_wait) {
+            finished.output = drain(read_end);
+        }
         if (!finished.ended) {
             TerminateProcess(process.hProcess, 1);
         }

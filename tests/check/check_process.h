@@ -18,8 +18,11 @@ struct Finished {
 // Where the program's standard output goes: a pipe or a file the test
 // reads, or somewhere that takes nothing: a full disk (where the platform
 // has a device that is always full), a handle that names nothing, as a
-// closed one, a pipe whose reading end is closed.
-enum class CapturedBy { pipe, file, full_disk, closed_handle, closed_pipe };
+// closed one, a pipe whose reading end is closed; or a pipe that takes,
+// without waiting, each write that fits in its buffer of 1024 bytes and
+// none of one that does not (telling so only by the count of bytes
+// written), read once the program has ended.
+enum class CapturedBy { pipe, file, full_disk, closed_handle, closed_pipe, pipe_without_wait };
 
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
                      const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe);

@@ -103,6 +103,27 @@ TEST_F(CheckRun, FailsWhenItsReportCannotBeWritten) {
     }
 }
 
+// A line that the output takes none of, telling so only by the count it
+// wrote, while it takes every line after: the report is not whole, and the
+// check fails. The file's name, as given, makes the first line longer than
+// the pipe holds; the rest fits.
+TEST_F(CheckRun, FailsWhenALineOfItsReportIsLostThoughLaterOnesAreWritten) {
+    const ScratchFolder folder;
+    folder.write(L"game.exe", known_program());
+    std::wstring long_name;
+    for (int i = 0; i < 1000; ++i) {
+        long_name += L".\\";
+    }
+    long_name += L"game.exe";
+
+    const Finished run = run_program(check_, {long_name}, folder.path(), CapturedBy::pipe_without_wait);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(output_lines(run.output),
+              concatenated({known_report(), empty_folder_block(utf8(folder.path()))}))
+        << "every line but the first";
+    EXPECT_EQ(run.exit_code, 1U);
+}
+
 // A name without a folder is the file in the current folder, as players'
 // shells mean it, even when another file of that name lies beside the
 // check, where the platform's loader would look first.

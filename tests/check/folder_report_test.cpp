@@ -587,6 +587,9 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     // A name that Wine has no DLL of: the folder's file loads whatever the
     // settings.
     game.write(L"vasperineproxye.dll", dll_holding(narrow(".asi")));
+    // A name with dots, which the note's setting names whole but ".dll".
+    game.write(L"vasperine.proxy.l.dll", dll_holding(narrow(".asi")));
+    system.write(L"vasperine.proxy.l.dll", {});
     game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll",
                                          "vasperineproxyj.dll"}));
     game.write(L"launcher.exe",
@@ -618,8 +621,8 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
             notes.push_back(line);
         }
     }
-    EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyb.dll"), wine_note("vasperineproxyd.dll"),
-                            native_only_note("vasperineproxyf.dll"),
+    EXPECT_EQ(notes, (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
+                            wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
                             wine_note("vasperineproxyg.dll") + ", for launcher.exe",
                             native_only_note("vasperineproxyi.dll") + ", for game.exe",
                             wine_note("vasperineproxyj.dll")}));
