@@ -63,7 +63,7 @@ std::size_t console_width(HANDLE console) {
 // made without one. On Windows a console's window may be hidden and still
 // be the one the player reads (a terminal's), so only Wine's counts.
 bool on_unix_terminal() {
-    const HWND window = GetConsoleWindow();
+    HWND window = GetConsoleWindow();
     if (window == nullptr || !running_under_wine()) {
         return false;
     }
