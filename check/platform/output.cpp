@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/platform/wine_overrides.h"
 
@@ -76,8 +78,14 @@ bool on_unix_terminal() {
     return is_visible != nullptr && is_visible(window) == 0;
 }
 
-}  // namespace
+// How much deeper than a line's own indent the rest of a wrapped line goes.
+constexpr std::size_t kWrapIndent = 4;
 
+// `line` in pieces of at most `width` characters, as a console shows it:
+// broken at the last space that fits, the rest on lines indented
+// kWrapIndent spaces deeper than the line's own indent. A word longer than
+// a piece can hold is cut where the piece ends. A width too narrow for the
+// deeper indent leaves the line whole.
 std::vector<std::wstring> wrapped(const std::wstring& line, std::size_t width) {
     const std::size_t indent = std::min(line.find_first_not_of(L' '), line.size());
     const std::wstring deeper(indent + kWrapIndent, L' ');
@@ -116,6 +124,8 @@ std::vector<std::wstring> wrapped(const std::wstring& line, std::size_t width) {
         prefix = deeper;
     }
 }
+
+}  // namespace
 
 bool write_line(const std::wstring& line) {
     HANDLE out = standard_output();

@@ -4,21 +4,9 @@
 // characters, so that every name shows as it is; to a pipe or a file it
 // goes as UTF-8, so that scripts and pasted reports read it alike.
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace check {
-
-// How much deeper than a line's own indent the rest of a wrapped line goes.
-inline constexpr std::size_t kWrapIndent = 4;
-
-// `line` in pieces of at most `width` characters, as a console shows it:
-// broken at the last space that fits, the rest on lines indented
-// kWrapIndent spaces deeper than the line's own indent. A word longer than
-// a piece can hold is cut where the piece ends. A width too narrow for the
-// deeper indent leaves the line whole.
-std::vector<std::wstring> wrapped(const std::wstring& line, std::size_t width);
 
 // False when the line could not be written whole: a full disk, a closed
 // handle or pipe. A report that is lost is no report. To a console, a line
@@ -28,7 +16,8 @@ std::vector<std::wstring> wrapped(const std::wstring& line, std::size_t width);
 // When the console was opened for this process alone, as it is when a
 // player double-clicks the check, its window closes with the process:
 // then this asks for Enter and waits for it. From a console of its own
-// caller, or with its output redirected, it returns at once.
+// caller, from a Unix terminal under Wine, or with its output redirected,
+// it returns at once.
 void hold_own_console_open();
 
 }  // namespace check
