@@ -1,5 +1,7 @@
 #include "check/folder/plugin_copies.h"
 
+#include <algorithm>
+
 #include "check/folder/folder_listing.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/numbers.h"
@@ -12,31 +14,90 @@ namespace {
 
 constexpr const wchar_t* kPluginName = L"Vasperine.asi";
 
-// Where loaders look for .asi files, relative to the game's folder, in the
-// order the copies are listed, and whether the folder's loaders look there.
-struct PluginFolder {
-    const wchar_t* subfolder;
-    bool CopyReach::*looked_in;  // nullptr: the game's own folder, where every loader looks
+// Copies lie this many folders down at most ("a\b\c\Vasperine.asi"):
+// loaders look one folder down inside their subfolders, and mods unpack a
+// folder or two deeper than they should.
+constexpr int kDeepest = 3;
+
+// One copy found, where it lies and what the loaders make of it.
+struct FoundCopy {
+    std::wstring folder;  // relative, "" or ending in a backslash
+    std::wstring name;
+    CopyCheck check;
+    bool reached = false;    // a loader looks where it lies
+    bool ansi_only = false;  // every loader that reaches it reads ANSI names
 };
 
-constexpr PluginFolder kPluginFolders[] = {
-    {L"", nullptr},
-    {L"plugins\\", &CopyReach::plugins},
-    {L"scripts\\", &CopyReach::scripts},
-};
+// The copies of `relative` inside `root`, then those of the folders in it,
+// in name order, down to kDeepest.
+void find_copies(const std::wstring& root, const std::wstring& relative, int depth,
+                 std::vector<FoundCopy>& copies) {
+    const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
+    for (const std::wstring& name : entries.files) {
+        CopyCheck copy = check_copy(path_in(root, relative + name), name);
+        if (copy.is_copy) {
+            copies.push_back({relative, name, std::move(copy)});
+        }
+    }
+    if (depth < kDeepest) {
+        for (const std::wstring& folder : entries.folders) {
+            find_copies(root, relative + folder + L'\\', depth + 1, copies);
+        }
+    }
+}
 
-bool looked_in(const CopyReach& reach, const PluginFolder& place) {
-    return !reach.any_loader || place.looked_in == nullptr || reach.*place.looked_in;
+// Which loaders reach the copy; without one, every copy counts, read as
+// ANSI names may be.
+void reach_copy(const CopyReach& reach, FoundCopy& copy) {
+    if (reach.loaders.empty()) {
+        copy.reached = true;
+        copy.ansi_only = true;
+        return;
+    }
+    copy.ansi_only = true;
+    for (const CopyLoader& loader : reach.loaders) {
+        if (reaches(loader.places, copy.folder, copy.folder + copy.name)) {
+            copy.reached = true;
+            copy.ansi_only = copy.ansi_only && loader.reads_ansi_names;
+        }
+    }
+}
+
+bool name_lost(const FoundCopy& copy, unsigned code_page) {
+    return copy.reached && copy.ansi_only && !fits_code_page(copy.name, code_page);
+}
+
+bool loads(const FoundCopy& copy, unsigned code_page) {
+    return copy.reached && !copy.check.damaged && !name_lost(copy, code_page);
+}
+
+// Where to move a copy that no loader reaches: beside the game where a
+// loader looks there, else the first subfolder that the first loader
+// looking in one looks in; empty when none looks anywhere.
+std::wstring move_text(const CopyReach& reach, const FoundCopy& copy) {
+    const bool any_beside = std::any_of(reach.loaders.begin(), reach.loaders.end(),
+                                        [](const CopyLoader& loader) { return loader.places.beside; });
+    if (any_beside && !copy.folder.empty()) {
+        return L", so move it beside the game";
+    }
+    for (const CopyLoader& loader : reach.loaders) {
+        if (!loader.places.subfolders.empty()) {
+            return L", so move it into " + printable(loader.places.subfolders.front());
+        }
+    }
+    return {};
 }
 
 // What keeps the loaders from loading an undamaged copy, if anything: one
-// reason at most, its folder first.
-std::wstring unreached_text(const CopyReach& reach, const PluginFolder& place, const std::wstring& name) {
-    if (!looked_in(reach, place)) {
-        return std::wstring(L"; no loader here looks in ") + place.subfolder +
-               L", so move it beside the game";
+// reason at most, its folder first. A copy that no loader reaches, where
+// another copy loads, is one too many.
+std::wstring unreached_text(const CopyReach& reach, const FoundCopy& copy, bool another_loads) {
+    if (!copy.reached) {
+        return L"; no loader here looks " +
+               (copy.folder.empty() ? std::wstring(L"beside the game") : L"in " + printable(copy.folder)) +
+               (another_loads ? std::wstring(L", so delete it") : move_text(reach, copy));
     }
-    if (!fits_code_page(name, reach.code_page)) {
+    if (name_lost(copy, reach.code_page)) {
         return std::wstring(
                    L"; its name has characters outside the system's ANSI code page, which loaders "
                    L"that read ANSI names cannot load: rename it ") +
@@ -88,22 +149,22 @@ bool is_plugin_copy(const std::wstring& path, std::wstring_view name) {
 }
 
 PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
+    std::vector<FoundCopy> found;
+    find_copies(folder, L"", 0, found);
+    bool any_loads = false;
+    for (FoundCopy& copy : found) {
+        reach_copy(reach, copy);
+        any_loads = any_loads || loads(copy, reach.code_page);
+    }
     PluginCopies copies{{}, 0};
-    for (const PluginFolder& place : kPluginFolders) {
-        const wchar_t* subfolder = place.subfolder;
-        for (const std::wstring& name : files_in(path_in(folder, subfolder), L".asi")) {
-            const std::wstring relative = subfolder + name;
-            const CopyCheck copy = check_copy(path_in(folder, relative), name);
-            if (!copy.is_copy) {
-                continue;
-            }
-            const std::wstring suffix = copy.damaged ? L"" : unreached_text(reach, place, name);
-            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + copy.state + suffix);
-            copies.count += looked_in(reach, place) ? 1U : 0U;
-        }
+    for (const FoundCopy& copy : found) {
+        const std::wstring suffix = copy.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
+        copies.lines.push_back(L"  plugin: " + printable(copy.folder + copy.name) + L", " + copy.check.state +
+                               suffix);
+        copies.count += copy.reached ? 1U : 0U;
     }
     if (copies.lines.empty()) {
-        copies.lines.push_back(L"  plugin: none in this folder, plugins\\ or scripts\\");
+        copies.lines.push_back(L"  plugin: none in this folder or the folders inside it");
     }
     return copies;
 }
