@@ -362,9 +362,9 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
               "; no loader here looks in scripts\\Sub\\Deeper\\, so delete it",
           "  plugin: SomeMod\\Vasperine.asi" + v + "; no loader here looks in SomeMod\\, so delete it",
           "  plugin: update\\Vasperine.asi" + v,
-          "  loader: dinput8.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in "
-          "update\\, and "
-          "one folder down inside plugins\\, scripts\\ and update\\",
+          std::string(
+              "  loader: dinput8.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in "
+              "update\\, and one folder down inside plugins\\, scripts\\ and update\\"),
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"three folders down at most, a folder's own files before its folders",
          {{L"dinput8.dll", narrow(".\\*.asi"), false}},
