@@ -21,6 +21,11 @@
 
 namespace {
 
+// The game of the folder tests: a name of its own, so that the running
+// game tests, which look for the processes named game.exe, never take one
+// of these for theirs while both run.
+const std::wstring kGameName = L"loader-counting-game.exe";
+
 // The text after `prefix` on the first line that starts with it.
 std::string after(const std::vector<std::string>& lines, const std::string& prefix) {
     for (const std::string& line : lines) {
@@ -92,14 +97,14 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
         const ScratchFolder game(L"vasperine-agreement");
         ASSERT_TRUE(CreateDirectoryW(game.file(L"scripts").c_str(), nullptr));
         ASSERT_TRUE(
-            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(L"game.exe").c_str(), TRUE));
+            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(kGameName).c_str(), TRUE));
         ASSERT_TRUE(
             CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
         ASSERT_TRUE(CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(c.copy_path).c_str(), TRUE));
 
         const Finished checked =
-            run_program(build_file("VASPERINE_CHECK"), {game.file(L"game.exe")}, game.path());
-        const Finished hosted = run_program(game.file(L"game.exe"), {}, game.path());
+            run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
+        const Finished hosted = run_program(game.file(kGameName), {}, game.path());
         ASSERT_TRUE(checked.ended && hosted.ended);
         const std::vector<std::string> report = output_lines(checked.output);
         const std::vector<std::string> block(
@@ -215,7 +220,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
         SCOPED_TRACE(c.what);
         const ScratchFolder game(c.folder);
         ASSERT_TRUE(
-            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(L"game.exe").c_str(), TRUE));
+            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(kGameName).c_str(), TRUE));
         ASSERT_TRUE(
             CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
         for (const File& file : c.files) {
@@ -232,8 +237,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
         }
 
         const Finished checked =
-            run_program(build_file("VASPERINE_CHECK"), {game.file(L"game.exe")}, game.path());
-        const Finished hosted = run_program(game.file(L"game.exe"), {}, game.path());
+            run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
+        const Finished hosted = run_program(game.file(kGameName), {}, game.path());
         ASSERT_TRUE(checked.ended && hosted.ended);
         const std::vector<std::string> report = output_lines(checked.output);
         std::vector<std::string> block(std::find(report.begin(), report.end(), utf8(game.path()) + "\\"),
