@@ -46,11 +46,21 @@ void find_copies(const std::wstring& root, const std::wstring& relative, int dep
     }
 }
 
-// Which loaders reach the copy; without one, every copy counts, read as
-// ANSI names may be.
+// Where a loader that comes to the folder may look, for a folder without
+// one: everywhere the widely used loaders look by default.
+LoaderPlaces any_loader_places() {
+    LoaderPlaces places;
+    places.subfolders = {L"plugins\\", L"scripts\\", L"update\\"};
+    places.one_down = true;
+    return places;
+}
+
+// Which loaders reach the copy; without one, a copy where any loader may
+// come to look counts, read as ANSI names may be.
 void reach_copy(const CopyReach& reach, FoundCopy& copy) {
     if (reach.loaders.empty()) {
-        copy.reached = true;
+        static const LoaderPlaces kAnyLoader = any_loader_places();
+        copy.reached = reaches(kAnyLoader, copy.folder, copy.folder + copy.name);
         copy.ansi_only = true;
         return;
     }
@@ -64,7 +74,7 @@ void reach_copy(const CopyReach& reach, FoundCopy& copy) {
 }
 
 bool name_lost(const FoundCopy& copy, unsigned code_page) {
-    return copy.reached && copy.ansi_only && !fits_code_page(copy.name, code_page);
+    return copy.ansi_only && !fits_code_page(copy.name, code_page);
 }
 
 bool loads(const FoundCopy& copy, unsigned code_page) {
@@ -92,7 +102,8 @@ std::wstring move_text(const CopyReach& reach, const FoundCopy& copy) {
 // reason at most, its folder first. A copy that no loader reaches, where
 // another copy loads, is one too many.
 std::wstring unreached_text(const CopyReach& reach, const FoundCopy& copy, bool another_loads) {
-    if (!copy.reached) {
+    // Without a loader no place is wrong yet: the one to come decides.
+    if (!copy.reached && !reach.loaders.empty()) {
         return L"; no loader here looks " +
                (copy.folder.empty() ? std::wstring(L"beside the game") : L"in " + printable(copy.folder)) +
                (another_loads ? std::wstring(L", so delete it") : move_text(reach, copy));

@@ -39,8 +39,10 @@ struct CopyLoader {
 };
 
 struct CopyReach {
-    std::vector<CopyLoader> loaders;  // none: every copy counts, as any loader may come to load it
-    unsigned code_page = 0;           // the system's ANSI code page
+    // None: the copies count where a loader that comes may look, and no
+    // place is wrong yet.
+    std::vector<CopyLoader> loaders;
+    unsigned code_page = 0;  // the system's ANSI code page
 };
 
 struct PluginCopies {
