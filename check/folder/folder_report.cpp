@@ -1,12 +1,14 @@
 #include "check/folder/folder_report.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "check/folder/plugin_copies.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
+#include "check/platform/two_threads.h"
 #include "check/platform/wine_overrides.h"
 
 namespace check {
@@ -183,6 +185,23 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, std::vector<std
     }
 }
 
+// The folder's loaders and its copies at once: the walk for the copies
+// waits mostly on the platform, while reading the loaders waits on the
+// disk and searches their bytes.
+void find_loaders_and_copies(GameFolder& folder) {
+    std::atomic<int> next{0};
+    auto take_tasks = [&] {
+        for (int task; (task = next++) < 2;) {
+            if (task == 0) {
+                folder.copies = find_plugin_copies(folder.path);
+            } else {
+                folder.loaders = loaders_in(folder.path);
+            }
+        }
+    };
+    run_on_two_threads(take_tasks);
+}
+
 }  // namespace
 
 GameFolder& GameFolders::folder_of(const std::wstring& program_path) {
@@ -195,8 +214,10 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
             return known;
         }
     }
-    folders_.push_back({path, loaders_in(path), {}});
-    return folders_.back();
+    GameFolder& found = folders_.emplace_back();
+    found.path = path;
+    find_loaders_and_copies(found);
+    return found;
 }
 
 FolderPlatform this_platform() {
@@ -207,7 +228,7 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
     const std::wstring shown_path = folder.path + L"\\";
     std::vector<std::wstring> lines{printable(shown_path)};
 
-    const PluginCopies copies = plugin_copies_in(folder.path, copy_reach(folder, platform.ansi_code_page));
+    const PluginCopies copies = plugin_copies_in(folder.copies, copy_reach(folder, platform.ansi_code_page));
     lines.insert(lines.end(), copies.lines.begin(), copies.lines.end());
 
     for (const Loader& loader : folder.loaders) {

@@ -19,11 +19,9 @@ constexpr const wchar_t* kPluginName = L"Vasperine.asi";
 // folder or two deeper than they should.
 constexpr int kDeepest = 3;
 
-// One copy found, where it lies and what the loaders make of it.
-struct FoundCopy {
-    std::wstring folder;  // relative, "" or ending in a backslash
-    std::wstring name;
-    CopyCheck check;
+// A copy found, and what the loaders make of it.
+struct ToldCopy {
+    const FoundCopy& found;
     bool reached = false;    // a loader looks where it lies
     bool ansi_only = false;  // every loader that reaches it reads ANSI names
 };
@@ -57,37 +55,37 @@ LoaderPlaces any_loader_places() {
 
 // Which loaders reach the copy; without one, a copy where any loader may
 // come to look counts, read as ANSI names may be.
-void reach_copy(const CopyReach& reach, FoundCopy& copy) {
+void reach_copy(const CopyReach& reach, ToldCopy& copy) {
     if (reach.loaders.empty()) {
         static const LoaderPlaces kAnyLoader = any_loader_places();
-        copy.reached = reaches(kAnyLoader, copy.folder, copy.folder + copy.name);
+        copy.reached = reaches(kAnyLoader, copy.found.folder, copy.found.folder + copy.found.name);
         copy.ansi_only = true;
         return;
     }
     copy.ansi_only = true;
     for (const CopyLoader& loader : reach.loaders) {
-        if (reaches(loader.places, copy.folder, copy.folder + copy.name)) {
+        if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
             copy.reached = true;
             copy.ansi_only = copy.ansi_only && loader.reads_ansi_names;
         }
     }
 }
 
-bool name_lost(const FoundCopy& copy, unsigned code_page) {
-    return copy.ansi_only && !fits_code_page(copy.name, code_page);
+bool name_lost(const ToldCopy& copy, unsigned code_page) {
+    return copy.ansi_only && !fits_code_page(copy.found.name, code_page);
 }
 
-bool loads(const FoundCopy& copy, unsigned code_page) {
-    return copy.reached && !copy.check.damaged && !name_lost(copy, code_page);
+bool loads(const ToldCopy& copy, unsigned code_page) {
+    return copy.reached && !copy.found.check.damaged && !name_lost(copy, code_page);
 }
 
 // Where to move a copy that no loader reaches: beside the game where a
 // loader looks there, else the first subfolder that the first loader
 // looking in one looks in; empty when none looks anywhere.
-std::wstring move_text(const CopyReach& reach, const FoundCopy& copy) {
+std::wstring move_text(const CopyReach& reach, const ToldCopy& copy) {
     const bool any_beside = std::any_of(reach.loaders.begin(), reach.loaders.end(),
                                         [](const CopyLoader& loader) { return loader.places.beside; });
-    if (any_beside && !copy.folder.empty()) {
+    if (any_beside && !copy.found.folder.empty()) {
         return L", so move it beside the game";
     }
     for (const CopyLoader& loader : reach.loaders) {
@@ -101,11 +99,12 @@ std::wstring move_text(const CopyReach& reach, const FoundCopy& copy) {
 // What keeps the loaders from loading an undamaged copy, if anything: one
 // reason at most, its folder first. A copy that no loader reaches, where
 // another copy loads, is one too many.
-std::wstring unreached_text(const CopyReach& reach, const FoundCopy& copy, bool another_loads) {
+std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
     // Without a loader no place is wrong yet: the one to come decides.
     if (!copy.reached && !reach.loaders.empty()) {
         return L"; no loader here looks " +
-               (copy.folder.empty() ? std::wstring(L"beside the game") : L"in " + printable(copy.folder)) +
+               (copy.found.folder.empty() ? std::wstring(L"beside the game")
+                                          : L"in " + printable(copy.found.folder)) +
                (another_loads ? std::wstring(L", so delete it") : move_text(reach, copy));
     }
     if (name_lost(copy, reach.code_page)) {
@@ -159,25 +158,36 @@ bool is_plugin_copy(const std::wstring& path, std::wstring_view name) {
     return same_name(name, kPluginName) || check_copy(path, name).is_copy;
 }
 
-PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
     std::vector<FoundCopy> found;
     find_copies(folder, L"", 0, found);
+    return found;
+}
+
+PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach) {
+    std::vector<ToldCopy> told;
+    told.reserve(found.size());
     bool any_loads = false;
-    for (FoundCopy& copy : found) {
-        reach_copy(reach, copy);
-        any_loads = any_loads || loads(copy, reach.code_page);
+    for (const FoundCopy& copy : found) {
+        told.push_back({copy});
+        reach_copy(reach, told.back());
+        any_loads = any_loads || loads(told.back(), reach.code_page);
     }
     PluginCopies copies{{}, 0};
-    for (const FoundCopy& copy : found) {
-        const std::wstring suffix = copy.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
-        copies.lines.push_back(L"  plugin: " + printable(copy.folder + copy.name) + L", " + copy.check.state +
-                               suffix);
+    for (const ToldCopy& copy : told) {
+        const std::wstring suffix = copy.found.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
+        copies.lines.push_back(L"  plugin: " + printable(copy.found.folder + copy.found.name) + L", " +
+                               copy.found.check.state + suffix);
         copies.count += copy.reached ? 1U : 0U;
     }
     if (copies.lines.empty()) {
         copies.lines.push_back(L"  plugin: none in this folder or the folders inside it");
     }
     return copies;
+}
+
+PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
+    return plugin_copies_in(find_plugin_copies(folder), reach);
 }
 
 }  // namespace check

@@ -50,9 +50,20 @@ struct PluginCopies {
     std::size_t count;                // the copies, damaged ones too, that a loader reaches
 };
 
-// The copies in the folder and the folders inside it, three deep, each line
-// with what keeps a loader from loading it: its folder where no loader
-// looks, or a name outside the code page.
+// A copy in the folder or a folder inside it.
+struct FoundCopy {
+    std::wstring folder;  // relative, "" or ending in a backslash
+    std::wstring name;
+    CopyCheck check;
+};
+
+// The copies in `folder` and the folders inside it, three deep, a folder's
+// own files before the folders inside it, folders in name order.
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
+
+// Their lines, each with what keeps a loader from loading it: its folder
+// where no loader looks, or a name outside the code page.
+PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach);
 PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach);
 
 }  // namespace check
