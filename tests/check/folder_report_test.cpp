@@ -15,6 +15,7 @@
 
 #include "check/folder/folder_report.h"
 #include "check/folder/plugin_copies.h"
+#include "check/platform/file_names.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
@@ -519,6 +520,42 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(block_on(game, not_under_wine(1252)), expected);
     }
+}
+
+// Only a 64-bit DLL is told as one: not a 32-bit loader, nor a file named
+// as a DLL that holds ".asi" in its text alone, with no headers at all.
+TEST(Folder, TellsOnlyA64BitDllAsOne) {
+    const ScratchFolder game(L"vasperine-bitness");
+    game.write(L"dinput8.dll", dll_holding(narrow(".\\*.asi")));
+    game.write(L"notes.dll", narrow("load every *.asi file"));
+    game.write(L"winmm.dll", dll_holding(narrow(".\\*.asi"), true));
+    EXPECT_EQ(
+        block_on(game, not_under_wine(1252)),
+        (Lines{utf8(game.path()) + "\\", "  plugin: none in this folder or the folders inside it",
+               "  loader: dinput8.dll, which looks for .asi files here",
+               "  loader: notes.dll, which looks for .asi files here",
+               "  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a 32-bit game "
+               "cannot load"}));
+}
+
+// Links and junctions lead elsewhere, or back into the folder: the walk for
+// copies does not follow them, so that a copy outside the game's folder is
+// never listed and a link to the folder itself is walked once.
+TEST(Folder, TheWalkForCopiesFollowsNoLink) {
+    const ScratchFolder game(L"vasperine-links");
+    const ScratchFolder elsewhere(L"vasperine-elsewhere");
+    elsewhere.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    game.write(L"dinput8.dll", dll_holding(narrow(".\\*.asi")));
+    const std::wstring other_name(check::name_part(elsewhere.path()));
+    const UnixLink linked(game.path(), L"linked", "../" + utf8(other_name));
+    const UnixLink loop(game.path(), L"loop", ".");
+    ASSERT_TRUE(linked.made() && loop.made()) << "these tests run under Wine";
+    write_in_folders(game, L"a\\Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    EXPECT_EQ(block_on(game, not_under_wine(1252)),
+              (Lines{utf8(game.path()) + "\\",
+                     "  plugin: a\\Vasperine.asi, version " + kVersion +
+                         "; no loader here looks in a\\, so move it beside the game",
+                     "  loader: dinput8.dll, which looks for .asi files here"}));
 }
 
 // A DLL whose resource directory holds `resource` as its version resource.
