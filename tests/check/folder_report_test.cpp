@@ -454,8 +454,9 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         {"no settings files", {}, {"Vasperine.asi"}, {"  plugin: Vasperine.asi" + v, everywhere}},
         {"its own file leaves out its folder",
          {{L"dinput8.ini", "[GlobalSets]\r\nLoadFromScriptsOnly=1\r\n"}},
-         {"Vasperine.asi"},
+         {"Vasperine.asi", "a\\Vasperine.asi"},
          {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          "  plugin: a\\Vasperine.asi" + v + "; no loader here looks in a\\, so move it into plugins\\",
           looks + "in plugins\\, in scripts\\ and in update\\, and one folder down inside plugins\\, "
                   "scripts\\ and "
                   "update\\; dinput8.ini sets LoadFromScriptsOnly=1"}},
