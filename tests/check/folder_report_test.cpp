@@ -535,8 +535,8 @@ TEST(Folder, TellsOnlyA64BitDllAsOne) {
         (Lines{utf8(game.path()) + "\\", "  plugin: none in this folder or the folders inside it",
                "  loader: dinput8.dll, which looks for .asi files here",
                "  loader: notes.dll, which looks for .asi files here",
-               "  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a 32-bit game "
-               "cannot load"}));
+               std::string("  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a "
+                           "32-bit game cannot load")}));
 }
 
 // Links and junctions lead elsewhere, or back into the folder: the walk for
