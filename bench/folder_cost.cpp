@@ -1,7 +1,8 @@
 // Measures what the check's report on a game's folder costs: the check,
 // started without arguments in a folder of a hundred 4 MiB DLLs, a few of
-// them plugin loaders, and one program, against a plain program that reads
-// the same files once in pieces and does nothing else. Both are whole
+// them plugin loaders, one program and a tree of data folders that it
+// walks for copies of the plugin, against a plain program that reads the
+// same DLLs and program once in pieces and does nothing else. Both are whole
 // processes, started alike, in rounds that take them in turn; one untimed
 // run of each first warms the file cache. The folder is made anew before
 // any timing.

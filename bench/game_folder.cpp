@@ -86,6 +86,26 @@ std::wstring copy_file(const std::wstring& from, const std::wstring& to) {
     return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0 ? L"" : failure(L"cannot copy to", to);
 }
 
+// A tree of folders as a game's data keeps them, four deep below data\,
+// eight folders in each, with a small file and another mod's .asi in each
+// folder: the check walks it for copies of the plugin, three folders deep.
+constexpr int kTreeWidth = 8;
+constexpr int kTreeDepth = 4;
+
+std::wstring write_tree(const std::wstring& folder, int depth) {
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return failure(L"cannot make", folder);
+    }
+    std::wstring problem = write_file(folder + L"\\notes.txt", std::vector<std::uint8_t>(512, 'n'));
+    if (problem.empty()) {
+        problem = write_file(folder + L"\\other.asi", std::vector<std::uint8_t>(512, 'a'));
+    }
+    for (int i = 0; problem.empty() && depth < kTreeDepth && i < kTreeWidth; ++i) {
+        problem = write_tree(folder + L"\\part" + std::to_wstring(i), depth + 1);
+    }
+    return problem;
+}
+
 }  // namespace
 
 std::wstring full_path(const std::wstring& path) {
@@ -110,6 +130,9 @@ std::wstring write_game_folder(const std::wstring& folder, const std::wstring& p
     for (int i = 0; problem.empty() && i < kDllCount; ++i) {
         const std::uint32_t seed = kFillerSeed + static_cast<std::uint32_t>(i);
         problem = write_file(folder + L"\\" + dll_name(i), filler_dll(kDllSize, seed, loader_text_of(i)));
+    }
+    if (problem.empty()) {
+        problem = write_tree(folder + L"\\data", 1);
     }
     if (problem.empty()) {
         problem = copy_file(program, folder + L"\\game.exe");

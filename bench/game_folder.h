@@ -16,8 +16,9 @@ constexpr wchar_t kCheckName[] = L"vasperine-check.exe";
 std::wstring full_path(const std::wstring& path);
 
 // Makes `folder` hold exactly lib000.dll to lib099.dll, 4 MiB each, game.exe
-// (a copy of `program`) and the check (a copy of `check`). Returns what
-// went wrong, or nothing.
+// (a copy of `program`) and the check (a copy of `check`), and data\, a
+// tree of folders four deep with small files. Returns what went wrong, or
+// nothing.
 std::wstring write_game_folder(const std::wstring& folder, const std::wstring& program,
                                const std::wstring& check);
 

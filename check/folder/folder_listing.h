@@ -15,4 +15,14 @@ namespace check {
 // `extension`, in name order. `folder` may end in a backslash.
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension);
 
+// What one folder holds: the names of its files that end in an extension,
+// and of the folders directly in it that are no link or junction (whose
+// contents lie elsewhere, or are this folder again), each in name order.
+struct FolderEntries {
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> folders;
+};
+
+FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension);
+
 }  // namespace check

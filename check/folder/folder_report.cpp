@@ -1,12 +1,14 @@
 #include "check/folder/folder_report.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "check/folder/plugin_copies.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
+#include "check/platform/two_threads.h"
 #include "check/platform/wine_overrides.h"
 
 namespace check {
@@ -16,50 +18,118 @@ std::wstring without_extension(const std::wstring& name) {
     return name.substr(0, name.find_last_of(L'.'));
 }
 
+// "a", "a and b", "a, b and c".
+std::wstring joined(const std::vector<std::wstring>& items) {
+    std::wstring text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? L"" : i + 1 == items.size() ? L" and " : L", ") + items[i];
+    }
+    return text;
+}
+
 // Where a loader looks for .asi files, as its line tells it.
-std::wstring places_text(const Loader& loader) {
-    if (loader.looks_in_plugins && loader.looks_in_scripts) {
-        return L" here, in plugins\\ and in scripts\\";
+std::wstring places_text(const LoaderPlaces& places) {
+    std::vector<std::wstring> where;
+    if (places.beside) {
+        where.emplace_back(L"here");
     }
-    if (loader.looks_in_plugins) {
-        return L" here and in plugins\\";
+    std::vector<std::wstring> subfolders;
+    for (const std::wstring& subfolder : places.subfolders) {
+        subfolders.push_back(printable(subfolder));
+        where.push_back(L"in " + subfolders.back());
     }
-    if (loader.looks_in_scripts) {
-        return L" here and in scripts\\";
+    std::wstring text = where.empty() ? L" in no folder" : L" " + joined(where);
+    if (places.one_down && !subfolders.empty()) {
+        text += L", and one folder down inside " + joined(subfolders);
     }
-    return L" here";
+    return text;
+}
+
+// The settings that differ from their defaults, after a loader's places.
+std::wstring settings_text(const LoaderPlaces& places) {
+    std::vector<std::wstring> told;
+    for (const std::wstring& setting : places.settings) {
+        told.push_back(printable(setting));
+    }
+    std::wstring text;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        text += (i == 0 ? L"; " : L", ") + told[i];
+    }
+    return text;
+}
+
+std::wstring loader_line(const Loader& loader) {
+    const std::wstring head = L"  loader: " + printable(loader.name);
+    if (!loader.places.loads && !loader.sixty_four_bit) {
+        return head + L", which loads no .asi files: " + printable(loader.places.settings.front()) +
+               L"; set it to 1";
+    }
+    return head + L", which looks for .asi files" + places_text(loader.places) +
+           (loader.sixty_four_bit ? L", is a 64-bit DLL that a 32-bit game cannot load" : L"") +
+           settings_text(loader.places);
+}
+
+// The loaders that can load the plugin into a 32-bit game: 32-bit ones
+// that load .asi files at all.
+bool loads_plugins(const Loader& loader) {
+    return !loader.sixty_four_bit && loader.places.loads;
 }
 
 CopyReach copy_reach(const GameFolder& folder, unsigned code_page) {
     CopyReach reach;
     reach.code_page = code_page;
     for (const Loader& loader : folder.loaders) {
-        if (!loader.sixty_four_bit) {
-            reach.any_loader = true;
-            reach.plugins = reach.plugins || loader.looks_in_plugins;
-            reach.scripts = reach.scripts || loader.looks_in_scripts;
+        if (loads_plugins(loader)) {
+            reach.loaders.push_back({loader.places, loader.reads_ansi_names});
         }
     }
     return reach;
 }
 
-// The Wine notes, each for the load order that calls for it.
+// Whether a folder path that the ANSI code page cannot spell keeps a
+// loader from its plugins: without loaders that load, any may come.
+bool path_read_in_ansi(const GameFolder& folder) {
+    bool any = false;
+    for (const Loader& loader : folder.loaders) {
+        if (loads_plugins(loader)) {
+            any = true;
+            if (loader.reads_ansi_names && loader.builds_ansi_paths) {
+                return true;
+            }
+        }
+    }
+    return !any;
+}
+
+// The Wine notes, each for the load order that calls for it; {name} stands
+// for the loader's file name, {stem} for it without its extension.
 struct WineNote {
     WineLoadOrder order;
-    const wchar_t* before_name;
-    const wchar_t* before_stem;
-    const wchar_t* after_stem;
+    const wchar_t* text;
 };
 
 constexpr WineNote kWineNotes[] = {
-    {WineLoadOrder::builtin_first, L"  note: under Wine, ",
-     L" here is used only when set native then builtin; on Steam, add WINEDLLOVERRIDES=\"",
-     L"=n,b\" %command% to the game's launch options"},
-    {WineLoadOrder::native_only, L"  note: under Wine, ",
-     L" here is set native only, so it cannot hand the game's calls on to the system's own; set it native "
-     L"then builtin: WINEDLLOVERRIDES=\"",
-     L"=n,b\" %command%"},
+    {WineLoadOrder::builtin_first,
+     L"  note: under Wine, {name} here is used only when set native then builtin; on Steam, add "
+     L"WINEDLLOVERRIDES=\"{stem}=n,b\" %command% to the game's launch options"},
+    {WineLoadOrder::native_only,
+     L"  note: under Wine, {name} here is set native only, so the game cannot reach the system's own {name} "
+     L"through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"{stem}=n,b\" %command%"},
 };
+
+// A note's text for the loader `name`.
+std::wstring note_for(const wchar_t* text, const std::wstring& name) {
+    std::wstring line = text;
+    const std::pair<std::wstring, std::wstring> fills[] = {{L"{name}", printable(name)},
+                                                           {L"{stem}", printable(without_extension(name))}};
+    for (const auto& [mark, fill] : fills) {
+        for (std::size_t at = line.find(mark); at != std::wstring::npos;
+             at = line.find(mark, at + fill.size())) {
+            line.replace(at, mark.size(), fill);
+        }
+    }
+    return line;
+}
 
 // The names of the programs checked in the folder that import or name its
 // loader `index`, once each, in name order.
@@ -107,13 +177,29 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, std::vector<std
         if (count == 0) {
             continue;
         }
-        std::wstring line = note.before_name + printable(loader.name) + note.before_stem +
-                            printable(without_extension(loader.name)) + note.after_stem;
+        std::wstring line = note_for(note.text, loader.name);
         if (count < orders.size()) {
             line += L", for " + those;
         }
         lines.push_back(std::move(line));
     }
+}
+
+// The folder's loaders and its copies at once: the walk for the copies
+// waits mostly on the platform, while reading the loaders waits on the
+// disk and searches their bytes.
+void find_loaders_and_copies(GameFolder& folder) {
+    std::atomic<int> next{0};
+    auto take_tasks = [&] {
+        for (int task; (task = next++) < 2;) {
+            if (task == 0) {
+                folder.copies = find_plugin_copies(folder.path);
+            } else {
+                folder.loaders = loaders_in(folder.path);
+            }
+        }
+    };
+    run_on_two_threads(take_tasks);
 }
 
 }  // namespace
@@ -128,8 +214,10 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
             return known;
         }
     }
-    folders_.push_back({path, loaders_in(path), {}});
-    return folders_.back();
+    GameFolder& found = folders_.emplace_back();
+    found.path = path;
+    find_loaders_and_copies(found);
+    return found;
 }
 
 FolderPlatform this_platform() {
@@ -140,13 +228,11 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
     const std::wstring shown_path = folder.path + L"\\";
     std::vector<std::wstring> lines{printable(shown_path)};
 
-    const PluginCopies copies = plugin_copies_in(folder.path, copy_reach(folder, platform.ansi_code_page));
+    const PluginCopies copies = plugin_copies_in(folder.copies, copy_reach(folder, platform.ansi_code_page));
     lines.insert(lines.end(), copies.lines.begin(), copies.lines.end());
 
     for (const Loader& loader : folder.loaders) {
-        lines.push_back(L"  loader: " + printable(loader.name) + L", which looks for .asi files" +
-                        places_text(loader) +
-                        (loader.sixty_four_bit ? L", is a 64-bit DLL that a 32-bit game cannot load" : L""));
+        lines.push_back(loader_line(loader));
     }
     if (folder.loaders.empty()) {
         lines.push_back(L"  loader: none: no DLL here looks for .asi files");
@@ -156,7 +242,7 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
         lines.push_back(L"  note: " + decimal(static_cast<std::uint32_t>(copies.count)) +
                         L" copies of Vasperine.asi; a loader loads each of them; keep one");
     }
-    if (!fits_code_page(shown_path, platform.ansi_code_page)) {
+    if (path_read_in_ansi(folder) && !fits_code_page(shown_path, platform.ansi_code_page)) {
         lines.push_back(
             L"  note: this folder's path has characters outside the system's ANSI code page; loaders that "
             L"read "

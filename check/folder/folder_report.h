@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/folder/loaders.h"
+#include "check/folder/plugin_copies.h"
 
 namespace check {
 
@@ -20,6 +21,7 @@ struct FolderProgram {
 struct GameFolder {
     std::wstring path;  // full, without a trailing backslash
     std::vector<Loader> loaders;
+    std::vector<FoundCopy> copies;        // of the plugin, there and in the folders inside it
     std::vector<FolderProgram> programs;  // in the order in which they were checked
 };
 

@@ -31,16 +31,32 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
 // files that hold it.
 const TextWord kAsiWord{".asi", TextWord::Before::anything, TextWord::After::not_alnum};
 
-// The subfolders' names that some loaders build their search paths from,
-// as words of their own: "myscripts" and "scripts2" name other folders,
-// and "load_plugins" names a function, as a program's own symbols and
-// exports do, not a folder.
-enum SubfolderWord : std::size_t { kPlugins, kScripts };
+// The words that tell where a loader looks and how it reads names. The
+// subfolders' names that loaders build their search paths from, and the
+// names of their settings, are words of their own: "myscripts" and
+// "scripts2" name other folders, and "load_plugins" names a function, as a
+// program's own symbols and exports do, not a folder.
+enum LoaderWord : std::size_t {
+    kPlugins,
+    kScripts,
+    kUpdate,
+    kRecursive,
+    kSettings,
+    kNarrowAsi,
+    kNarrowAsiInFullPath
+};
 
-const std::vector<TextWord>& subfolder_words() {
+const std::vector<TextWord>& loader_words() {
+    using Before = TextWord::Before;
+    using After = TextWord::After;
     static const std::vector<TextWord> words{
-        {"plugins", TextWord::Before::not_name_char, TextWord::After::not_name_char},
-        {"scripts", TextWord::Before::not_name_char, TextWord::After::not_name_char},
+        {"plugins", Before::not_name_char, After::not_name_char},
+        {"scripts", Before::not_name_char, After::not_name_char},
+        {"update", Before::not_name_char, After::not_name_char},
+        {"loadrecursively", Before::not_name_char, After::not_name_char},
+        {"globalsets", Before::not_name_char, After::not_name_char},
+        {".asi", Before::anything, After::not_alnum, TextWord::Width::narrow},
+        {".asi", Before::anything, After::not_alnum, TextWord::Width::narrow, ".\\*"},
     };
     return words;
 }
@@ -49,6 +65,7 @@ const std::vector<TextWord>& subfolder_words() {
 struct Found {
     bool is_loader = false;
     Loader loader;
+    LoaderWords words;
 };
 
 Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer) {
@@ -62,11 +79,16 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     if (!asi.found(0)) {
         return {};
     }
-    TextSearch subfolders(subfolder_words());
-    search_file(file, subfolders, buffer);
+    TextSearch words(loader_words());
+    search_file(file, words, buffer);
     ProgramHeaders headers;
-    const bool sixty_four_bit = headers.read(file, true) == FileFault::sixty_four_bit;
-    return {true, {name, sixty_four_bit, subfolders.found(kPlugins), subfolders.found(kScripts)}};
+    Found found{true,
+                {name, headers.read(file, true) == FileFault::sixty_four_bit, {}},
+                {words.found(kPlugins), words.found(kScripts), words.found(kUpdate), words.found(kRecursive),
+                 words.found(kSettings)}};
+    found.loader.reads_ansi_names = words.found(kNarrowAsi);
+    found.loader.builds_ansi_paths = words.found(kNarrowAsiInFullPath);
+    return found;
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
@@ -116,6 +138,8 @@ std::vector<Loader> loaders_in(const std::wstring& folder) {
     std::vector<Loader> loaders;
     for (Found& one : found) {
         if (one.is_loader) {
+            // Its settings files after the threads: they are few and small.
+            one.loader.places = loader_places(folder, one.loader.name, one.words);
             loaders.push_back(std::move(one.loader));
         }
     }

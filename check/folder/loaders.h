@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/folder/loader_places.h"
 #include "check/program/file_reader.h"
 #include "check/program/program_headers.h"
 
@@ -16,10 +17,16 @@ namespace check {
 struct Loader {
     std::wstring name;  // as the folder spells it, "dinput8.dll"
     bool sixty_four_bit;
-    // Whether it also looks in plugins\ and in scripts\: its file names
-    // the folder, as loaders build their search paths from the names.
-    bool looks_in_plugins = false;
-    bool looks_in_scripts = false;
+    // Where it looks: its file names the subfolders, as loaders build their
+    // search paths from the names.
+    LoaderPlaces places;
+    // It finds and loads names through ANSI calls: its file holds ".asi"
+    // in narrow text (one that holds it only in wide text reads wide names).
+    bool reads_ansi_names = false;
+    // And it builds full paths from its folder's, which the ANSI code page
+    // must spell: a narrow ".asi" other than in the relative pattern
+    // .\*.asi, which searches the current folder whatever its path.
+    bool builds_ansi_paths = false;
 };
 
 // How a program comes to load a loader.

@@ -1,5 +1,7 @@
 #include "check/folder/plugin_copies.h"
 
+#include <algorithm>
+
 #include "check/folder/folder_listing.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/numbers.h"
@@ -12,31 +14,100 @@ namespace {
 
 constexpr const wchar_t* kPluginName = L"Vasperine.asi";
 
-// Where loaders look for .asi files, relative to the game's folder, in the
-// order the copies are listed, and whether the folder's loaders look there.
-struct PluginFolder {
-    const wchar_t* subfolder;
-    bool CopyReach::*looked_in;  // nullptr: the game's own folder, where every loader looks
+// Copies lie this many folders down at most ("a\b\c\Vasperine.asi"):
+// loaders look one folder down inside their subfolders, and mods unpack a
+// folder or two deeper than they should.
+constexpr int kDeepest = 3;
+
+// A copy found, and what the loaders make of it.
+struct ToldCopy {
+    const FoundCopy& found;
+    bool reached = false;    // a loader looks where it lies
+    bool ansi_only = false;  // every loader that reaches it reads ANSI names
 };
 
-constexpr PluginFolder kPluginFolders[] = {
-    {L"", nullptr},
-    {L"plugins\\", &CopyReach::plugins},
-    {L"scripts\\", &CopyReach::scripts},
-};
+// The copies of `relative` inside `root`, then those of the folders in it,
+// in name order, down to kDeepest.
+void find_copies(const std::wstring& root, const std::wstring& relative, int depth,
+                 std::vector<FoundCopy>& copies) {
+    const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
+    for (const std::wstring& name : entries.files) {
+        CopyCheck copy = check_copy(path_in(root, relative + name), name);
+        if (copy.is_copy) {
+            copies.push_back({relative, name, std::move(copy)});
+        }
+    }
+    if (depth < kDeepest) {
+        for (const std::wstring& folder : entries.folders) {
+            find_copies(root, relative + folder + L'\\', depth + 1, copies);
+        }
+    }
+}
 
-bool looked_in(const CopyReach& reach, const PluginFolder& place) {
-    return !reach.any_loader || place.looked_in == nullptr || reach.*place.looked_in;
+// Where a loader that comes to the folder may look, for a folder without
+// one: everywhere the widely used loaders look by default.
+LoaderPlaces any_loader_places() {
+    LoaderPlaces places;
+    places.subfolders = {L"plugins\\", L"scripts\\", L"update\\"};
+    places.one_down = true;
+    return places;
+}
+
+// Which loaders reach the copy; without one, a copy where any loader may
+// come to look counts, read as ANSI names may be.
+void reach_copy(const CopyReach& reach, ToldCopy& copy) {
+    if (reach.loaders.empty()) {
+        static const LoaderPlaces kAnyLoader = any_loader_places();
+        copy.reached = reaches(kAnyLoader, copy.found.folder, copy.found.folder + copy.found.name);
+        copy.ansi_only = true;
+        return;
+    }
+    copy.ansi_only = true;
+    for (const CopyLoader& loader : reach.loaders) {
+        if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
+            copy.reached = true;
+            copy.ansi_only = copy.ansi_only && loader.reads_ansi_names;
+        }
+    }
+}
+
+bool name_lost(const ToldCopy& copy, unsigned code_page) {
+    return copy.ansi_only && !fits_code_page(copy.found.name, code_page);
+}
+
+bool loads(const ToldCopy& copy, unsigned code_page) {
+    return copy.reached && !copy.found.check.damaged && !name_lost(copy, code_page);
+}
+
+// Where to move a copy that no loader reaches: beside the game where a
+// loader looks there, else the first subfolder that the first loader
+// looking in one looks in; empty when none looks anywhere.
+std::wstring move_text(const CopyReach& reach, const ToldCopy& copy) {
+    const bool any_beside = std::any_of(reach.loaders.begin(), reach.loaders.end(),
+                                        [](const CopyLoader& loader) { return loader.places.beside; });
+    if (any_beside && !copy.found.folder.empty()) {
+        return L", so move it beside the game";
+    }
+    for (const CopyLoader& loader : reach.loaders) {
+        if (!loader.places.subfolders.empty()) {
+            return L", so move it into " + printable(loader.places.subfolders.front());
+        }
+    }
+    return {};
 }
 
 // What keeps the loaders from loading an undamaged copy, if anything: one
-// reason at most, its folder first.
-std::wstring unreached_text(const CopyReach& reach, const PluginFolder& place, const std::wstring& name) {
-    if (!looked_in(reach, place)) {
-        return std::wstring(L"; no loader here looks in ") + place.subfolder +
-               L", so move it beside the game";
+// reason at most, its folder first. A copy that no loader reaches, where
+// another copy loads, is one too many.
+std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
+    // Without a loader no place is wrong yet: the one to come decides.
+    if (!copy.reached && !reach.loaders.empty()) {
+        return L"; no loader here looks " +
+               (copy.found.folder.empty() ? std::wstring(L"beside the game")
+                                          : L"in " + printable(copy.found.folder)) +
+               (another_loads ? std::wstring(L", so delete it") : move_text(reach, copy));
     }
-    if (!fits_code_page(name, reach.code_page)) {
+    if (name_lost(copy, reach.code_page)) {
         return std::wstring(
                    L"; its name has characters outside the system's ANSI code page, which loaders "
                    L"that read ANSI names cannot load: rename it ") +
@@ -87,25 +158,36 @@ bool is_plugin_copy(const std::wstring& path, std::wstring_view name) {
     return same_name(name, kPluginName) || check_copy(path, name).is_copy;
 }
 
-PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
+    std::vector<FoundCopy> found;
+    find_copies(folder, L"", 0, found);
+    return found;
+}
+
+PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach) {
+    std::vector<ToldCopy> told;
+    told.reserve(found.size());
+    bool any_loads = false;
+    for (const FoundCopy& copy : found) {
+        told.push_back({copy});
+        reach_copy(reach, told.back());
+        any_loads = any_loads || loads(told.back(), reach.code_page);
+    }
     PluginCopies copies{{}, 0};
-    for (const PluginFolder& place : kPluginFolders) {
-        const wchar_t* subfolder = place.subfolder;
-        for (const std::wstring& name : files_in(path_in(folder, subfolder), L".asi")) {
-            const std::wstring relative = subfolder + name;
-            const CopyCheck copy = check_copy(path_in(folder, relative), name);
-            if (!copy.is_copy) {
-                continue;
-            }
-            const std::wstring suffix = copy.damaged ? L"" : unreached_text(reach, place, name);
-            copies.lines.push_back(L"  plugin: " + printable(relative) + L", " + copy.state + suffix);
-            copies.count += looked_in(reach, place) ? 1U : 0U;
-        }
+    for (const ToldCopy& copy : told) {
+        const std::wstring suffix = copy.found.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
+        copies.lines.push_back(L"  plugin: " + printable(copy.found.folder + copy.found.name) + L", " +
+                               copy.found.check.state + suffix);
+        copies.count += copy.reached ? 1U : 0U;
     }
     if (copies.lines.empty()) {
-        copies.lines.push_back(L"  plugin: none in this folder, plugins\\ or scripts\\");
+        copies.lines.push_back(L"  plugin: none in this folder or the folders inside it");
     }
     return copies;
+}
+
+PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
+    return plugin_copies_in(find_plugin_copies(folder), reach);
 }
 
 }  // namespace check

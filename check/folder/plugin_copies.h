@@ -1,12 +1,13 @@
 #pragma once
 
-// The copies of Vasperine.asi that a game's loaders may load: in the game's
-// folder and in the two subfolders that loaders also look into.
+// The copies of Vasperine.asi in a game's folder and the folders inside
+// it, and whether the game's loaders reach each.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/folder/loader_places.h"
 #include "check/program/program_file.h"
 
 namespace check {
@@ -29,22 +30,40 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 // plugin is one without being read.
 bool is_plugin_copy(const std::wstring& path, std::wstring_view name);
 
-// Where the folder's 32-bit loaders look, and the code page in which they
-// read names, which decide whether a copy can be loaded at all.
+// The folder's 32-bit loaders that load .asi files, where each looks and
+// whether it reads names in the ANSI code page, which decide whether a copy
+// can be loaded at all.
+struct CopyLoader {
+    LoaderPlaces places;
+    bool reads_ansi_names;
+};
+
 struct CopyReach {
-    bool any_loader = false;  // the folder has a 32-bit loader; without one every place counts
-    bool plugins = false;     // some 32-bit loader also looks in plugins\ .
-    bool scripts = false;     // some 32-bit loader also looks in scripts\ .
-    unsigned code_page = 0;   // the system's ANSI code page
+    // None: the copies count where a loader that comes may look, and no
+    // place is wrong yet.
+    std::vector<CopyLoader> loaders;
+    unsigned code_page = 0;  // the system's ANSI code page
 };
 
 struct PluginCopies {
     std::vector<std::wstring> lines;  // one "  plugin: ..." line per copy, or one saying there is none
-    std::size_t count;                // the copies, damaged ones too, where a loader looks
+    std::size_t count;                // the copies, damaged ones too, that a loader reaches
 };
 
-// The copies, each line with what keeps a loader from loading it: its
-// folder where no loader looks, or a name outside the code page.
+// A copy in the folder or a folder inside it.
+struct FoundCopy {
+    std::wstring folder;  // relative, "" or ending in a backslash
+    std::wstring name;
+    CopyCheck check;
+};
+
+// The copies in `folder` and the folders inside it, three deep, a folder's
+// own files before the folders inside it, folders in name order.
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
+
+// Their lines, each with what keeps a loader from loading it: its folder
+// where no loader looks, or a name outside the code page.
+PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach);
 PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach);
 
 }  // namespace check

@@ -48,6 +48,46 @@ unsigned char_at(const std::uint8_t* bytes, std::size_t at, std::size_t width) {
     return width == kNarrow || bytes[at + 1] == 0 ? bytes[at] : kNotAscii;
 }
 
+// What the bytes tell of a condition; unknown where the answer lies
+// before them.
+enum class Answer { yes, no, unknown };
+
+// Whether an ASCII letter, digit or '_' stands right before `at`. In wide
+// text the unit before counts only when the unit before that is wide text
+// too, or the file starts there: ".loaded\0" ends in the unit "d\0",
+// whose high byte follows "e", a narrow letter.
+Answer name_char_before(const std::uint8_t* bytes, std::size_t at, std::size_t width, Edges edges) {
+    if (at < width) {
+        return edges.starts_file ? Answer::no : Answer::unknown;
+    }
+    if (!is_name_char(char_at(bytes, at - width, width))) {
+        return Answer::no;
+    }
+    if (width == kNarrow) {
+        return Answer::yes;
+    }
+    if (at < 2 * kWide) {
+        return edges.starts_file ? Answer::yes : Answer::unknown;
+    }
+    return bytes[at - 3] == 0 ? Answer::yes : Answer::no;
+}
+
+// Whether `text` (lowercase ASCII) stands right before `at`, in characters
+// `width` bytes wide, in either case.
+Answer text_before(const std::string& text, const std::uint8_t* bytes, std::size_t at, std::size_t width,
+                   Edges edges) {
+    const std::size_t span = text.size() * width;
+    if (at < span) {
+        return edges.starts_file ? Answer::no : Answer::unknown;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (to_lower(char_at(bytes, at - span + i * width, width)) != static_cast<unsigned char>(text[i])) {
+            return Answer::no;
+        }
+    }
+    return Answer::yes;
+}
+
 // Whether `word` lies at `at` in characters `width` bytes wide, as far as
 // the bytes tell: where a condition needs a unit that lies beyond them, it
 // holds only at the file's start or end as `edges` place the bytes. A word
@@ -63,10 +103,12 @@ bool lies_at(const TextWord& word, const std::uint8_t* bytes, std::size_t size, 
             return false;
         }
     }
-    if (word.before == TextWord::Before::not_name_char) {
-        if (at < width ? !edges.starts_file : is_name_char(char_at(bytes, at - width, width))) {
-            return false;
-        }
+    if (word.before == TextWord::Before::not_name_char &&
+        name_char_before(bytes, at, width, edges) != Answer::no) {
+        return false;
+    }
+    if (!word.not_after.empty() && text_before(word.not_after, bytes, at, width, edges) != Answer::no) {
+        return false;
     }
     const bool next_known = end + width <= size;
     switch (word.after) {
@@ -84,7 +126,8 @@ bool lies_at(const TextWord& word, const std::uint8_t* bytes, std::size_t size, 
 
 bool lies_at_either_width(const TextWord& word, const std::uint8_t* bytes, std::size_t size, std::size_t at,
                           Edges edges) {
-    return lies_at(word, bytes, size, at, kNarrow, edges) || lies_at(word, bytes, size, at, kWide, edges);
+    return lies_at(word, bytes, size, at, kNarrow, edges) ||
+           (word.width == TextWord::Width::either && lies_at(word, bytes, size, at, kWide, edges));
 }
 
 // The first and second characters of words, each folded by setting its
@@ -251,7 +294,13 @@ TextSearch::TextSearch(std::vector<TextWord> words) : words_(std::move(words)), 
         for (char& c : word.lower) {
             c = static_cast<char>(to_lower(static_cast<unsigned char>(c)));
         }
-        context_ = std::max(context_, (word.lower.size() + 2) * kWide - 1);
+        for (char& c : word.not_after) {
+            c = static_cast<char>(to_lower(static_cast<unsigned char>(c)));
+        }
+        // Two units before a word (a name character and the unit before
+        // it), or the text it must not follow, and one unit after.
+        const std::size_t before = std::max<std::size_t>(2, word.not_after.size());
+        context_ = std::max(context_, (before + word.lower.size() + 1) * kWide - 1);
     }
     tail_.reserve(context_);
     seam_.resize(2 * context_);

@@ -16,7 +16,10 @@ namespace check {
 
 struct TextWord {
     std::string lower;  // the word in lowercase ASCII, e.g. ".asi" or "dinput8.dll"; not empty
-    // not_name_char: not directly after an ASCII letter, digit or '_'.
+    // not_name_char: not directly after an ASCII letter, digit or '_'; in
+    // wide text such a unit counts only where the unit before it is wide
+    // text too (its high byte zero), since the last letter of a narrow
+    // string and its terminator read as one unit with the letter before.
     enum class Before { anything, not_name_char } before;
     // not_alnum: not directly followed by an ASCII letter or digit;
     // not_name_char: not directly followed by an ASCII letter, digit or '_';
@@ -24,6 +27,11 @@ struct TextWord {
     // 0x0000 in wide). In wide text both look at the neighbouring 16-bit
     // unit.
     enum class After { anything, not_alnum, not_name_char, terminator } after;
+    // narrow: only in narrow text, as a program that takes ANSI names holds it.
+    enum class Width { either, narrow } width = Width::either;
+    // Not where directly after this text, in the word's width: ".\\*" for
+    // a ".asi" that is no part of the relative pattern .\*.asi.
+    std::string not_after = {};
 };
 
 class TextSearch {
@@ -59,9 +67,9 @@ private:
     // a byte may follow the first character of.
     std::array<std::uint32_t, 256> first_char_words_{};
     std::array<std::uint32_t, 256> second_char_words_{};
-    // A word's widest context, its wide form with a unit on either side,
-    // less one byte: the last bytes fed, kept for a word that straddles
-    // into the next piece, and room for those and as many of the next.
+    // A word's widest context, its wide form with what it must not follow
+    // (two units at least) before it and a unit after, less one byte: the last bytes fed, kept for a word
+    // that straddles into the next piece, and room for those and as many of the next.
     std::size_t context_ = 0;
     std::vector<std::uint8_t> tail_;
     std::vector<std::uint8_t> seam_;

@@ -22,6 +22,11 @@
 
 namespace {
 
+// The game of the folder tests: a name of its own, so that the running
+// game tests, which look for the processes named game.exe, never take one
+// of these for theirs while both run.
+const std::wstring kGameName = L"loader-counting-game.exe";
+
 // The text after `prefix` on the first line that starts with it.
 std::string after(const std::vector<std::string>& lines, const std::string& prefix) {
     for (const std::string& line : lines) {
@@ -93,14 +98,14 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
         const ScratchFolder game(L"vasperine-agreement");
         ASSERT_TRUE(CreateDirectoryW(game.file(L"scripts").c_str(), nullptr));
         ASSERT_TRUE(
-            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(L"game.exe").c_str(), TRUE));
+            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(kGameName).c_str(), TRUE));
         ASSERT_TRUE(
             CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
         ASSERT_TRUE(CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(c.copy_path).c_str(), TRUE));
 
         const Finished checked =
-            run_program(build_file("VASPERINE_CHECK"), {game.file(L"game.exe")}, game.path());
-        const Finished hosted = run_program(game.file(L"game.exe"), {}, game.path());
+            run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
+        const Finished hosted = run_program(game.file(kGameName), {}, game.path());
         ASSERT_TRUE(checked.ended && hosted.ended);
         const std::vector<std::string> report = output_lines(checked.output);
         const std::vector<std::string> block(
@@ -111,6 +116,137 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
             std::find(report.begin(), report.end(), "  loader: asi_loader.dll, which this program imports"),
             report.end())
             << checked.output;
+        EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
+    }
+}
+
+// The loader built to read wide names by its settings files, in folders
+// with a copy one and two folders down, settings that keep it from a copy,
+// and a folder and a copy named beyond the ANSI code page; and the loaders
+// that read ANSI names in such a folder: what the check says of the copy,
+// the loader and the folder's path is what the host loads.
+TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) {
+    const char* const given_version = std::getenv("VASPERINE_VERSION");
+    ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
+    const std::string v = ", version " + std::string(given_version);
+    const std::string everywhere =
+        "  loader: asi_loader.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in "
+        "update\\, "
+        "and one folder down inside plugins\\, scripts\\ and update\\";
+    const std::string path_note =
+        "  note: this folder's path has characters outside the system's ANSI code page; loaders that read "
+        "ANSI paths cannot load plugins from here";
+    const std::wstring cyrillic = L"\u0418\u0433\u0440\u044B";
+    struct File {
+        std::wstring path;
+        std::string text;  // "" for a copy of the plugin
+    };
+    struct Case {
+        const char* what;
+        const char* loader_variable;
+        std::wstring folder;
+        std::vector<File> files;
+        std::vector<std::string> lines;  // after the folder's path
+        unsigned long loaded;
+    };
+    const Case cases[] = {
+        {"one folder down",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\SomeMod\\Vasperine.asi", ""}},
+         {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v, everywhere},
+         1},
+        {"two folders down",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\Sub\\Deeper\\Vasperine.asi", ""}},
+         {"  plugin: scripts\\Sub\\Deeper\\Vasperine.asi" + v +
+              "; no loader here looks in scripts\\Sub\\Deeper\\, so move it beside the game",
+          everywhere},
+         0},
+        {"not beside the game",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""}, {L"scripts\\global.ini", "[GlobalSets]\r\nLoadFromScriptsOnly=1\r\n"}},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          "  loader: asi_loader.dll, which looks for .asi files in plugins\\, in scripts\\ and in update\\, "
+          "and one "
+          "folder down inside plugins\\, scripts\\ and update\\; scripts\\global.ini sets "
+          "LoadFromScriptsOnly=1"},
+         0},
+        {"nothing at all, by the last file",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"plugins\\Vasperine.asi", ""},
+          {L"asi_loader.ini", "[GlobalSets]\r\nLoadPlugins=1\r\n"},
+          {L"update\\global.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n"}},
+         {"  plugin: plugins\\Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which loads no .asi files: update\\global.ini sets LoadPlugins=0; set "
+          "it to 1"},
+         0},
+        {"not one folder down, and a file named besides",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"plugins\\Mod\\Vasperine.asi", ""},
+          {L"extra\\Vasperine.asi", ""},
+          {L"global.ini", "[GlobalSets]\r\nLoadRecursively=0\r\nLoadExtraPlugins=extra\\Vasperine.asi\r\n"}},
+         {"  plugin: extra\\Vasperine.asi" + v,
+          "  plugin: plugins\\Mod\\Vasperine.asi" + v +
+              "; no loader here looks in plugins\\Mod\\, so delete it",
+          "  loader: asi_loader.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in "
+          "update\\; "
+          "global.ini sets LoadRecursively=0, global.ini sets LoadExtraPlugins=extra\\Vasperine.asi"},
+         1},
+        {"wide names in a folder and of a copy beyond the code page",
+         "VASPERINE_LOADER_WIDE",
+         cyrillic,
+         {{L"Vasperine (\u043A\u043E\u043F\u0438\u044F).asi", ""}},
+         {"  plugin: Vasperine (\u043A\u043E\u043F\u0438\u044F).asi" + v, everywhere},
+         1},
+        {"the relative pattern in a folder beyond the code page",
+         "VASPERINE_LOADER_HERE",
+         cyrillic,
+         {{L"Vasperine.asi", ""}},
+         {"  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
+         1},
+        {"a full ANSI path in a folder beyond the code page",
+         "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
+         cyrillic,
+         {{L"scripts\\Vasperine.asi", ""}},
+         {"  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\", path_note},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder game(c.folder);
+        ASSERT_TRUE(
+            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(kGameName).c_str(), TRUE));
+        ASSERT_TRUE(
+            CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
+        for (const File& file : c.files) {
+            for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
+                 slash = file.path.find(L'\\', slash + 1)) {
+                CreateDirectoryW(game.file(file.path.substr(0, slash)).c_str(), nullptr);
+            }
+            if (file.text.empty()) {
+                ASSERT_TRUE(
+                    CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(file.path).c_str(), TRUE));
+            } else {
+                game.write(file.path, std::vector<std::uint8_t>(file.text.begin(), file.text.end()));
+            }
+        }
+
+        const Finished checked =
+            run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
+        const Finished hosted = run_program(game.file(kGameName), {}, game.path());
+        ASSERT_TRUE(checked.ended && hosted.ended);
+        const std::vector<std::string> report = output_lines(checked.output);
+        std::vector<std::string> block(std::find(report.begin(), report.end(), utf8(game.path()) + "\\"),
+                                       report.end());
+        std::vector<std::string> expected{utf8(game.path()) + "\\"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(block, expected) << checked.output;
         EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
     }
 }

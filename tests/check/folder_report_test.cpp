@@ -16,6 +16,7 @@
 #include "check/folder/folder_report.h"
 #include "check/folder/loader_names.h"
 #include "check/folder/plugin_copies.h"
+#include "check/platform/file_names.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
@@ -111,6 +112,15 @@ std::string wine_note(const std::string& loader) {
     return "  note: under Wine, " + loader +
            " here is used only when set native then builtin; on Steam, add WINEDLLOVERRIDES=\"" + stem +
            "=n,b\" %command% to the game's launch options";
+}
+
+// Writes the file at `path` in `folder`, making the folders of its path.
+void write_in_folders(const ScratchFolder& folder, const std::wstring& path, const Bytes& bytes) {
+    for (std::size_t slash = path.find(L'\\'); slash != std::wstring::npos;
+         slash = path.find(L'\\', slash + 1)) {
+        CreateDirectoryW(folder.file(path.substr(0, slash)).c_str(), nullptr);
+    }
+    folder.write(path, bytes);
 }
 
 // A platform of the test's choosing: not under Wine, so that the block has
@@ -245,7 +255,7 @@ TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
     EXPECT_EQ(lines,
               (Lines{utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
                      std::string("  plugin: plugins\\renamed.asi, version 7.5.3; no loader here looks in "
-                                 "plugins\\, so move it beside the game"),
+                                 "plugins\\, so delete it"),
                      "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
                      "  loader: dsound.dll, which looks for .asi files here",
                      std::string("  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that "
@@ -279,6 +289,8 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
     const std::string v = ", version " + kVersion;
     const std::string move_from_plugins = "; no loader here looks in plugins\\, so move it beside the game";
     const std::string move_from_scripts = "; no loader here looks in scripts\\, so move it beside the game";
+    const std::string delete_from_plugins = "; no loader here looks in plugins\\, so delete it";
+    const std::string delete_from_scripts = "; no loader here looks in scripts\\, so delete it";
     const std::string rename =
         "; its name has characters outside the system's ANSI code page, which loaders that read ANSI names "
         "cannot load: rename it Vasperine.asi";
@@ -321,7 +333,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + damaged,
-          "  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
+          "  plugin: scripts\\Vasperine.asi" + v + delete_from_scripts,
           "  loader: dinput8.dll, which looks for .asi files here"}},
         {"near misses name neither",
          {{L"dinput8.dll",
@@ -335,20 +347,24 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{L"dinput8.dll", joined({narrow("*.asi"), {0}, wide("mods/Scripts/")}), false}},
          {},
          1252,
-         {"  plugin: none in this folder, plugins\\ or scripts\\",
+         {"  plugin: none in this folder or the folders inside it",
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
         {"a 64-bit loader's places do not count",
          {{L"dinput8.dll", narrow("scripts\\*.asi"), false}, {L"winmm.dll", narrow("plugins\\*.asi"), true}},
          {{"plugins\\Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
          1252,
-         {"  plugin: plugins\\Vasperine.asi" + v + move_from_plugins, "  plugin: scripts\\Vasperine.asi" + v,
+         {"  plugin: plugins\\Vasperine.asi" + v + delete_from_plugins,
+          "  plugin: scripts\\Vasperine.asi" + v,
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
           "  loader: winmm.dll, which looks for .asi files here and in plugins\\" + sixty_four}},
-        {"no 32-bit loader: every copy counts",
+        {"no 32-bit loader: the copies where one may come to look count",
          {{L"winmm.dll", narrow("*.asi"), true}},
-         {{"Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
+         {{"Vasperine.asi", false},
+          {"scripts\\Vasperine.asi", false},
+          {"scripts\\a\\b\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: scripts\\Vasperine.asi" + v,
+          "  plugin: scripts\\a\\b\\Vasperine.asi" + v,
           "  loader: winmm.dll, which looks for .asi files here" + sixty_four,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"a name beyond code page 1252",
@@ -357,6 +373,56 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          1252,
          {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
           "  plugin: scripts\\" + copy_name + v + rename,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"update\\ and one folder down inside each subfolder",
+         {{L"dinput8.dll",
+           joined({narrow("%s\\plugins\\*.asi"),
+                   {0},
+                   narrow("scripts"),
+                   {0},
+                   wide("update"),
+                   {0, 0},
+                   narrow("LoadRecursively"),
+                   {0}}),
+           false}},
+         {{"scripts\\SomeMod\\Vasperine.asi", false},
+          {"update\\Vasperine.asi", false},
+          {"scripts\\Sub\\Deeper\\Vasperine.asi", false},
+          {"SomeMod\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v,
+          "  plugin: scripts\\Sub\\Deeper\\Vasperine.asi" + v +
+              "; no loader here looks in scripts\\Sub\\Deeper\\, so delete it",
+          "  plugin: SomeMod\\Vasperine.asi" + v + "; no loader here looks in SomeMod\\, so delete it",
+          "  plugin: update\\Vasperine.asi" + v,
+          std::string(
+              "  loader: dinput8.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in "
+              "update\\, and one folder down inside plugins\\, scripts\\ and update\\"),
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"three folders down at most, a folder's own files before its folders",
+         {{L"dinput8.dll", narrow(".\\*.asi"), false}},
+         {{"a\\b\\c\\Vasperine.asi", false},
+          {"a\\b\\c\\d\\Vasperine.asi", false},
+          {"a\\Vasperine.asi", false},
+          {"B\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: a\\Vasperine.asi" + v + "; no loader here looks in a\\, so move it beside the game",
+          "  plugin: a\\b\\c\\Vasperine.asi" + v +
+              "; no loader here looks in a\\b\\c\\, so move it beside the game",
+          "  plugin: B\\Vasperine.asi" + v + "; no loader here looks in B\\, so move it beside the game",
+          "  loader: dinput8.dll, which looks for .asi files here"}},
+        {"a folder's name in wide text right after a narrow string",
+         {{L"dinput8.dll", joined({narrow(".loaded"), {0}, wide("scripts\\*.ASI")}), false}},
+         {{"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+        {"a loader of wide names loads a name beyond the code page",
+         {{L"dinput8.dll", wide("scripts\\*.asi"), false}},
+         {{copy_name, false}, {"scripts\\" + copy_name, false}},
+         1252,
+         {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v,
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"any name in UTF-8",
@@ -377,12 +443,150 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
             game.write(loader.name, dll_holding(loader.text, loader.sixty_four_bit));
         }
         for (const Copy& copy : c.copies) {
-            game.write(from_utf8(copy.path), copy.damaged ? program({}) : plugin);
+            write_in_folders(game, from_utf8(copy.path), copy.damaged ? program({}) : plugin);
         }
         Lines expected{utf8(game.path()) + "\\"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(block_on(game, not_under_wine(c.code_page)), expected);
     }
+}
+
+// A loader that reads settings files, as the widely used ones do: its own
+// (named after it), global.ini, and global.ini in scripts\, plugins\ and
+// update\, in that order, the last that holds a key deciding. Each setting
+// that differs from its default ends its line.
+TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
+    const std::string v = ", version " + kVersion;
+    const Bytes loader = dll_holding(joined({wide("GlobalSets"),
+                                             {0, 0},
+                                             wide("plugins\\scripts\\update"),
+                                             {0, 0},
+                                             wide("LoadRecursively"),
+                                             {0, 0},
+                                             wide("*.asi"),
+                                             {0, 0}}));
+    const std::string looks = "  loader: dinput8.dll, which looks for .asi files ";
+    const std::string everywhere =
+        looks +
+        "here, in plugins\\, in scripts\\ and in update\\, and one folder down inside "
+        "plugins\\, scripts\\ and update\\";
+    struct File {
+        const wchar_t* path;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> settings;
+        std::vector<std::string> copies;
+        Lines expected;  // after the folder's path
+    };
+    const Case cases[] = {
+        {"no settings files", {}, {"Vasperine.asi"}, {"  plugin: Vasperine.asi" + v, everywhere}},
+        {"its own file leaves out its folder",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadFromScriptsOnly=1\r\n"}},
+         {"Vasperine.asi", "a\\Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          "  plugin: a\\Vasperine.asi" + v + "; no loader here looks in a\\, so move it into plugins\\",
+          looks + "in plugins\\, in scripts\\ and in update\\, and one folder down inside plugins\\, "
+                  "scripts\\ and "
+                  "update\\; dinput8.ini sets LoadFromScriptsOnly=1"}},
+        {"the last file that holds a key decides",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\nLoadFromScriptsOnly=1\r\n"},
+          {L"global.ini", "[GlobalSets]\r\nLoadRecursively=1\r\n"},
+          {L"scripts\\global.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
+          {L"plugins\\global.ini", "[GlobalSets]\r\nLoadRecursively=1\r\n"},
+          {L"update\\global.ini",
+           "[GlobalSets]\r\nLoadFromScriptsOnly=0\r\n[FileLoader]\r\nLoadRecursively=0\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere}},
+        {"the folders one down left out by a later file",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=1\r\n"},
+          {L"scripts\\global.ini", "[GlobalSets]\r\nLoadRecursively=1\r\n"},
+          {L"plugins\\global.ini", "[GlobalSets]\r\nLoadRecursively = 0 \r\n"}},
+         {"scripts\\SomeMod\\Vasperine.asi"},
+         {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v +
+              "; no loader here looks in scripts\\SomeMod\\, so move it beside the game",
+          looks + "here, in plugins\\, in scripts\\ and in update\\; plugins\\global.ini sets "
+                  "LoadRecursively=0"}},
+        {"no plugins at all, by a value that is no number",
+         {{L"scripts\\global.ini", "[GlobalSets]\r\nLoadPlugins=true\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v,
+          "  loader: dinput8.dll, which loads no .asi files: scripts\\global.ini sets LoadPlugins=true; set "
+          "it "
+          "to 1"}},
+        {"more files, and folders in place of update\\",
+         {{L"dinput8.ini",
+           "[GlobalSets]\r\nLoadExtraPlugins = mods/Vasperine.asi | \"x.asi\"\r\n[FileLoader]\r\n"
+           "OverloadFromFolder=patch|more\r\n"}},
+         {"mods\\Vasperine.asi", "patch\\Vasperine.asi", "update\\Vasperine.asi"},
+         {"  plugin: mods\\Vasperine.asi" + v, "  plugin: patch\\Vasperine.asi" + v,
+          "  plugin: update\\Vasperine.asi" + v + "; no loader here looks in update\\, so delete it",
+          looks + "here, in plugins\\, in scripts\\, in patch\\ and in more\\, and one folder down inside "
+                  "plugins\\, "
+                  "scripts\\, patch\\ and more\\; dinput8.ini sets LoadExtraPlugins=mods/Vasperine.asi | "
+                  "\"x.asi\", "
+                  "dinput8.ini sets OverloadFromFolder=patch|more",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"no update\\ when not loading from its process attach",
+         {{L"global.ini", "[GlobalSets]\r\nDontLoadFromDllMain=0\r\nLoadRecursively=0\r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v +
+              "; no loader here looks in update\\, so move it beside the game",
+          looks + "here, in plugins\\ and in scripts\\; global.ini sets LoadRecursively=0, global.ini sets "
+                  "DontLoadFromDllMain=0"}},
+    };
+    const Bytes plugin = copy_of("VASPERINE_PLUGIN");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder game(L"vasperine-settings");
+        game.write(L"dinput8.dll", loader);
+        for (const File& file : c.settings) {
+            write_in_folders(game, file.path, narrow(file.text));
+        }
+        for (const std::string& copy : c.copies) {
+            write_in_folders(game, from_utf8(copy), plugin);
+        }
+        Lines expected{utf8(game.path()) + "\\"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(block_on(game, not_under_wine(1252)), expected);
+    }
+}
+
+// Only a 64-bit DLL is told as one: not a 32-bit loader, nor a file named
+// as a DLL that holds ".asi" in its text alone, with no headers at all.
+TEST(Folder, TellsOnlyA64BitDllAsOne) {
+    const ScratchFolder game(L"vasperine-bitness");
+    game.write(L"dinput8.dll", dll_holding(narrow(".\\*.asi")));
+    game.write(L"notes.dll", narrow("load every *.asi file"));
+    game.write(L"winmm.dll", dll_holding(narrow(".\\*.asi"), true));
+    EXPECT_EQ(
+        block_on(game, not_under_wine(1252)),
+        (Lines{utf8(game.path()) + "\\", "  plugin: none in this folder or the folders inside it",
+               "  loader: dinput8.dll, which looks for .asi files here",
+               "  loader: notes.dll, which looks for .asi files here",
+               std::string("  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a "
+                           "32-bit game cannot load")}));
+}
+
+// Links and junctions lead elsewhere, or back into the folder: the walk for
+// copies does not follow them, so that a copy outside the game's folder is
+// never listed and a link to the folder itself is walked once.
+TEST(Folder, TheWalkForCopiesFollowsNoLink) {
+    const ScratchFolder game(L"vasperine-links");
+    const ScratchFolder elsewhere(L"vasperine-elsewhere");
+    elsewhere.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    game.write(L"dinput8.dll", dll_holding(narrow(".\\*.asi")));
+    const std::wstring other_name(check::name_part(elsewhere.path()));
+    const UnixLink linked(game.path(), L"linked", "../" + utf8(other_name));
+    const UnixLink loop(game.path(), L"loop", ".");
+    ASSERT_TRUE(linked.made() && loop.made()) << "these tests run under Wine";
+    write_in_folders(game, L"a\\Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    EXPECT_EQ(block_on(game, not_under_wine(1252)),
+              (Lines{utf8(game.path()) + "\\",
+                     "  plugin: a\\Vasperine.asi, version " + kVersion +
+                         "; no loader here looks in a\\, so move it beside the game",
+                     "  loader: dinput8.dll, which looks for .asi files here"}));
 }
 
 // A DLL whose resource directory holds `resource` as its version resource.
@@ -559,13 +763,48 @@ TEST(Folder, SaysWhenItsPathDoesNotFitTheAnsiCodePage) {
     }
 }
 
+// Loaders that read names in the ANSI code page and build full paths from
+// their folder's cannot reach a folder whose path it cannot spell; those
+// that read wide names, or search the current folder by the relative
+// pattern .\*.asi, can. Without a loader, any may come.
+TEST(Folder, TellsOfTheFolderPathOnlyWhereALoaderBuildsAnAnsiPathFromIt) {
+    const std::string note =
+        "  note: this folder's path has characters outside the system's ANSI code page; loaders that read "
+        "ANSI paths cannot load plugins from here";
+    const struct {
+        const char* what;
+        std::vector<Bytes> loaders;
+        bool noted;
+    } cases[] = {
+        {"no loader", {}, true},
+        {"wide names", {wide("%s\\*.asi")}, false},
+        {"the relative pattern", {narrow(".\\*.asi")}, false},
+        {"a full path", {narrow("%s\\*.asi")}, true},
+        {"the relative pattern and a full path",
+         {joined({narrow(".\\*.asi"), {0}, narrow("%s\\scripts\\*.asi")})},
+         true},
+        {"a full path in a loader that loads nothing",
+         {wide("*.asi"), joined({wide("GlobalSets"), narrow("\\*.asi")})},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder game(L"\u0418\u0433\u0440\u044B");
+        for (std::size_t i = 0; i < c.loaders.size(); ++i) {
+            game.write(L"loader" + std::to_wstring(i) + L".dll", dll_holding(c.loaders[i]));
+        }
+        game.write(L"loader1.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
+        const Lines lines = block_on(game, not_under_wine(1252));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), note), c.noted ? 1 : 0);
+    }
+}
+
 std::string native_only_note(const std::string& loader) {
     const std::string stem = loader.substr(0, loader.size() - 4);
     return "  note: under Wine, " + loader +
-           " here is set native only, so it cannot hand the game's calls on to the system's own; set it "
-           "native "
-           "then builtin: WINEDLLOVERRIDES=\"" +
-           stem + "=n,b\" %command%";
+           " here is set native only, so the game cannot reach the system's own " + loader +
+           " through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"" + stem +
+           "=n,b\" %command%";
 }
 
 using RegistryValue = ScopedRegistryValue;

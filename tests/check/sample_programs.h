@@ -36,7 +36,7 @@ inline std::vector<std::string> unknown_report() {
 // The block of a folder, at `path` in UTF-8, that holds no copy of the
 // plugin and no loader; a path beyond the Western code page gets its note.
 inline std::vector<std::string> empty_folder_block(const std::string& path, bool beyond_ansi = false) {
-    std::vector<std::string> block{path + "\\", "  plugin: none in this folder, plugins\\ or scripts\\",
+    std::vector<std::string> block{path + "\\", "  plugin: none in this folder or the folders inside it",
                                    "  loader: none: no DLL here looks for .asi files"};
     if (beyond_ansi) {
         block.push_back(

@@ -142,7 +142,11 @@ std::vector<Case> cases() {
         // Wide text at an odd offset, after a byte of something else.
         {"wide at an odd offset", Bytes{'x'} + wide(u"*.asi"), kAsi},
         {"wide at an odd offset, followed by a letter", Bytes{0x01} + wide(u".asiz"), kNone},
-        {"wide at an odd offset, after '_'", Bytes{0x01} + wide(u"_dinput8.dll"), kNone},
+        {"wide at an odd offset, after '_'", Bytes{0x01} + wide(u"a_dinput8.dll"), kNone},
+        {"wide after the last letter of a narrow string", narrow(".loaded\0") + wide(u"dinput8.dll"),
+         kDllName},
+        {"wide after a letter after a narrow one", narrow("yx") + wide(u"adinput8.dll"), kDllName},
+        {"wide after a letter at the file's start", wide(u"_dinput8.dll"), kNone},
         {"wide at an odd offset, after half a unit", Bytes{'_'} + wide(u"dinput8\0"), kTerminatedName},
         {"wide at the very end of an odd-sized file", Bytes{7, 7, 7} + wide(u".asi"), kAsi},
         // Neither form: bytes between the characters, or narrow and wide
@@ -154,9 +158,10 @@ std::vector<Case> cases() {
 
 // Bytes around a case, so that its words lie away from the file's edges
 // and beyond the last bytes that the search keeps: where they straddle two
-// pieces, only the pieces together show them. A byte that is no ASCII
-// letter, digit, '_' or zero leaves every case's answer as it is.
-const Bytes kPadding(40, 0x01);
+// pieces, only the pieces together show them. Wide spaces, which are no
+// ASCII letter, digit or '_' in either width, and wide text before a
+// wide character, leave every case's answer as it is.
+const Bytes kPadding = wide(u"                    ");
 
 std::vector<std::size_t> every_byte_of(const Bytes& file) {
     std::vector<std::size_t> splits;
@@ -256,15 +261,60 @@ TEST(TextSearch, AWordApartFromANameIsNotNextToANameCharacter) {
         Bytes file;
         bool found;
     } cases[] = {
-        {narrow("%s\\scripts\\*.asi"), true}, {wide(u"SCRIPTS/"), true},
-        {narrow("path scripts"), true},       {narrow("load_scripts"), false},
-        {narrow("scripts_loaded"), false},    {wide(u"scripts2"), false},
+        {narrow("%s\\scripts\\*.asi"), true},
+        {wide(u"SCRIPTS/"), true},
+        {narrow("path scripts"), true},
+        {narrow("load_scripts"), false},
+        {narrow("scripts_loaded"), false},
+        {wide(u"scripts2"), false},
         {narrow("myscripts"), false},
+        // The last letter of a narrow string, with its terminator, is no
+        // wide letter before a wide word; a wide letter is.
+        {narrow(".loaded\0") + wide(u"scripts\\*.ASI"), true},
+        {wide(u".loaded") + wide(u"scripts\\*.ASI"), false},
+        {narrow("\x01\x02") + wide(u"dscripts"), true},
+        {wide(u"dscripts"), false},
     };
     for (const auto& c : cases) {
         TextSearch search({{"scripts", TextWord::Before::not_name_char, TextWord::After::not_name_char}});
         search.feed(c.file.data(), c.file.size());
         EXPECT_EQ(search.found(0), c.found) << testing::PrintToString(c.file);
+    }
+}
+
+// A word of narrow text alone, as a loader that reads ANSI names holds its
+// pattern, and one that does not count where it ends the relative pattern
+// .\*.asi; fed whole and a byte at a time.
+TEST(TextSearch, AWordInNarrowTextAloneAndOneNotAfterAText) {
+    const std::vector<TextWord> words{
+        {".asi", TextWord::Before::anything, TextWord::After::not_alnum, TextWord::Width::narrow},
+        {".asi", TextWord::Before::anything, TextWord::After::not_alnum, TextWord::Width::narrow, ".\\*"},
+    };
+    const struct {
+        Bytes file;
+        bool narrow_found;
+        bool not_after_found;
+    } cases[] = {
+        {narrow(".\\*.asi"), true, false},
+        {narrow("x.\\*.ASI\0"), true, false},
+        {wide(u"%s\\*.asi"), false, false},
+        {narrow("%s\\*.asi"), true, true},
+        {narrow("scripts\\*.asi"), true, true},
+        {narrow("./*.asi"), true, true},
+        {narrow(".\\*.asi\0%s\\*.asi"), true, true},
+        {narrow(".\\*.asi") + wide(u"%s\\*.asi"), true, false},
+        {narrow(".asi"), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.file));
+        for (const std::size_t piece : {c.file.size(), std::size_t{1}}) {
+            TextSearch search(words);
+            for (std::size_t at = 0; at < c.file.size(); at += piece) {
+                search.feed(c.file.data() + at, std::min(piece, c.file.size() - at));
+            }
+            EXPECT_EQ(search.found(0), c.narrow_found);
+            EXPECT_EQ(search.found(1), c.not_after_found);
+        }
     }
 }
 

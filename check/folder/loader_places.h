@@ -1,0 +1,42 @@
+#pragma once
+
+// Where a plugin loader looks for .asi files: the places its file names,
+// and, for a loader that reads settings files, what those settings change.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace check {
+
+// The words of a loader's file that say where it looks, each found as a
+// word of its own.
+struct LoaderWords {
+    bool plugins = false;    // it also looks in plugins\ .
+    bool scripts = false;    // in scripts\ .
+    bool update = false;     // in update\ .
+    bool recursive = false;  // and one folder down inside each of those
+    bool settings = false;   // it reads its settings files
+};
+
+struct LoaderPlaces {
+    bool loads = true;                      // false: a setting makes it load nothing
+    bool beside = true;                     // it looks in its own folder, the game's
+    std::vector<std::wstring> subfolders;   // relative, each ending in a backslash, in the order it looks
+    bool one_down = false;                  // and one folder down inside each subfolder
+    std::vector<std::wstring> extra_files;  // files it loads besides, relative to its folder
+    // For each setting that differs from its default, "<file> sets
+    // <Key>=<value>", in the order of the settings; when it loads nothing,
+    // the one that stops it.
+    std::vector<std::wstring> settings;
+};
+
+// Where the loader `name` ("dinput8.dll") in `folder`, a full path, looks,
+// from its words and, when it reads them, its settings files.
+LoaderPlaces loader_places(const std::wstring& folder, const std::wstring& name, const LoaderWords& words);
+
+// Whether the loader loads the file at `relative_path` from its folder,
+// which lies in `relative_folder` ("" or ending in a backslash).
+bool reaches(const LoaderPlaces& places, std::wstring_view relative_folder, std::wstring_view relative_path);
+
+}  // namespace check
