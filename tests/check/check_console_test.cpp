@@ -123,7 +123,7 @@ TEST_F(CheckConsole, OnANarrowConsoleLinesWrapAtWords) {
     for (const std::wstring& line : cut_path(game_.path() + L"\\", 40)) {
         report.push_back(line);
     }
-    for (const char* line : {"  plugin: none in this folder, plugins\\", "      or scripts\\",
+    for (const char* line : {"  plugin: none in this folder or the", "      folders inside it",
                              "  loader: none: no DLL here looks for", "      .asi files"}) {
         report.push_back(from_utf8(line));
     }
