@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +27,7 @@
 #include "check/program/program_file.h"
 #include "check/running/running_block.h"
 #include "tests/check/check_process.h"
-#include "tests/check/environment_variable.h"
+#include "tests/check/registry_value.h"
 #include "tests/check/running_game.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
@@ -620,6 +623,50 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
                      line.compare(line.size() - own_block.size(), own_block.size(), own_block) == 0)
             << line;
     }
+    EXPECT_TRUE(game.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Started with Wine set to load the folder's dinput8.dll native first, as
+// a launch option would set it, the game runs the folder's loader; the
+// check, started without that setting, tells so from what the game loaded
+// and gives the Wine note only for the program that is not running. (Wine
+// hands its own variables on to a program from its own start, whatever
+// the program starting it set: the setting is the game's own key, set
+// until the game has started.)
+TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
+    const ScratchFolder folder(L"vasperine-override");
+    for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"overridden.exe"},
+                               Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"launcher.exe"},
+                               Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
+                               Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
+        copy_into(folder.path(), file);
+    }
+    std::optional<ScopedRegistryValue> setting(
+        std::in_place, L"Software\\Wine\\AppDefaults\\overridden.exe\\DllOverrides", L"dinput8", L"n,b");
+    ASSERT_TRUE(setting->created());
+    RunningGame game(folder.file(L"overridden.exe"), folder.path());
+    setting.reset();
+    ASSERT_TRUE(game.ready());
+
+    const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
+    const Lines lines = output_lines(run.output);
+    const std::string note =
+        "  note: under Wine, dinput8.dll here is used only when set native then builtin; on "
+        "Steam, add WINEDLLOVERRIDES=\"dinput8=n,b\" %command% to the game's launch options";
+    const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
+                         "  loader: dinput8.dll, loaded from this folder", kPatched};
+    ASSERT_GE(lines.size(), expected.size()) << run.output;
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
+        << run.output;
+    Lines notes;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
+                 [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
+    EXPECT_EQ(notes, Lines{note + ", for launcher.exe"}) << run.output;
+    std::printf("%s", run.output.c_str());
     EXPECT_TRUE(game.end());
 }
 
