@@ -71,7 +71,7 @@ bool list_modules(HANDLE process, std::vector<ModuleEntry>& found, unsigned long
     std::vector<HMODULE> handles(64);
     DWORD needed = 0;
     for (;;) {
-        const auto capacity = static_cast<DWORD>(handles.size() * sizeof(HMODULE));
+        const auto capacity = static_cast<DWORD>(handles.size()) * static_cast<DWORD>(sizeof(HMODULE));
         if (EnumProcessModules(process, handles.data(), capacity, &needed) == 0) {
             error = GetLastError();
             return false;
