@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -666,7 +665,6 @@ TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
                  [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
     EXPECT_EQ(notes, Lines{note + ", for launcher.exe"}) << run.output;
-    std::printf("%s", run.output.c_str());
     EXPECT_TRUE(game.end());
 }
 
