@@ -4,7 +4,8 @@
 // KERNEL32's Toolhelp snapshot lists them (for which the check holds no
 // handle), and, through a handle that may only query, read and wait for
 // the process's end, the modules of each, as its own loader's list holds
-// them, and its memory. Nothing here writes to a process, stops it, starts
+// them (read from its memory, as the platform's own module calls read it,
+// in one pass), and its memory. Nothing here writes to a process, stops it, starts
 // a thread in it or debugs it.
 //
 // The calls go through one class, so that tests can stand in for the
