@@ -4,9 +4,9 @@
 // KERNEL32's Toolhelp snapshot lists them (for which the check holds no
 // handle), and, through a handle that may only query, read and wait for
 // the process's end, the modules of each, as its own loader's list holds
-// them (read from its memory, as the platform's own module calls read it,
-// in one pass), and its memory. Nothing here writes to a process, stops it, starts
-// a thread in it or debugs it.
+// them (read from its memory in one pass, as the platform's own module
+// calls read it), and its memory. Nothing here writes to a process, stops
+// it, starts a thread in it or debugs it.
 //
 // The calls go through one class, so that tests can stand in for the
 // platform where a real process cannot show a case: one that refuses to be
