@@ -99,14 +99,18 @@ int wmain(int argc, wchar_t** argv) {
             checked.push_back({file.shown, check::full_path_of(file.path)});
         }
     }
+    // The running game is read before the folders' blocks are printed,
+    // since what it loaded outweighs what the check reads of Wine's
+    // settings; its blocks come last all the same.
+    const check::RunningReport running = check::running_report(checked, folders);
     for (const check::GameFolder& folder : folders.all()) {
-        for (const std::wstring& line : check::folder_block(folder)) {
+        for (const std::wstring& line : check::folder_block(folder, check::this_platform(), running.loaded)) {
             out.line(line);
         }
     }
     // The running game's blocks tell what happened, not whether the files
     // could be checked: what they say leaves the exit status as it is.
-    for (const std::wstring& line : check::running_blocks(checked, folders)) {
+    for (const std::wstring& line : running.lines) {
         out.line(line);
     }
     if (!out.written()) {

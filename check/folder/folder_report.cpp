@@ -150,14 +150,36 @@ std::vector<std::wstring> programs_reaching(const GameFolder& folder, std::size_
     return names;
 }
 
+// Whether a running process of the program was seen to load the loader
+// from the folder.
+bool seen_loaded(const GameFolder& folder, const std::wstring& program, const Loader& loader,
+                 const std::vector<LoadedLoader>& loaded) {
+    return std::any_of(loaded.begin(), loaded.end(), [&](const LoadedLoader& seen) {
+        return same_name(seen.folder, folder.path) && same_name(seen.program, program) &&
+               same_name(seen.loader, loader.name);
+    });
+}
+
 // Wine's notes for one loader: each that the setting of some program that
 // reaches it calls for, naming those programs when not all of them; for a
 // loader that no checked program reaches, as the settings without a
-// program's own have it.
-void add_wine_notes(const GameFolder& folder, std::size_t index, std::vector<std::wstring>& lines) {
+// program's own have it. A program seen running with the loader loaded
+// from the folder has what it needs, whatever the settings the check
+// reads: no note counts it, and none is given when it leaves no program.
+void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vector<LoadedLoader>& loaded,
+                    std::vector<std::wstring>& lines) {
     const Loader& loader = folder.loaders[index];
     const std::wstring dll_path = path_in(folder.path, loader.name);
-    const std::vector<std::wstring> programs = programs_reaching(folder, index);
+    std::vector<std::wstring> programs = programs_reaching(folder, index);
+    const std::size_t reaching = programs.size();
+    programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                  [&](const std::wstring& program) {
+                                      return seen_loaded(folder, program, loader, loaded);
+                                  }),
+                   programs.end());
+    if (reaching != 0 && programs.empty()) {
+        return;
+    }
     std::vector<WineLoadOrder> orders;
     orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
@@ -178,7 +200,7 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, std::vector<std
             continue;
         }
         std::wstring line = note_for(note.text, loader.name);
-        if (count < orders.size()) {
+        if (count < orders.size() || programs.size() < reaching) {
             line += L", for " + those;
         }
         lines.push_back(std::move(line));
@@ -224,7 +246,8 @@ FolderPlatform this_platform() {
     return {running_under_wine(), ansi_code_page(), system_folder()};
 }
 
-std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPlatform& platform) {
+std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPlatform& platform,
+                                       const std::vector<LoadedLoader>& loaded) {
     const std::wstring shown_path = folder.path + L"\\";
     std::vector<std::wstring> lines{printable(shown_path)};
 
@@ -254,7 +277,7 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
             // folder's file whatever its settings.
             if (!folder.loaders[i].sixty_four_bit &&
                 wine_has_own_dll(platform.system_folder, folder.loaders[i].name)) {
-                add_wine_notes(folder, i, lines);
+                add_wine_notes(folder, i, loaded, lines);
             }
         }
     }

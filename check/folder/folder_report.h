@@ -53,9 +53,20 @@ struct FolderPlatform {
 // This system's answers.
 FolderPlatform this_platform();
 
+// A loader that a checked program, running now, was seen to have loaded
+// from its folder's own file: what Wine's settings would have it load
+// there is then known, whatever the check reads of them.
+struct LoadedLoader {
+    std::wstring folder;   // full, as GameFolder::path
+    std::wstring program;  // the program's file name, as FolderProgram::name
+    std::wstring loader;   // the loader's file name
+};
+
 // The folder's block: its path, the copies of the plugin, the loaders and
-// the notes that apply.
+// the notes that apply; no Wine note about a loader counts a program that
+// `loaded` shows loaded it from the folder.
 std::vector<std::wstring> folder_block(const GameFolder& folder,
-                                       const FolderPlatform& platform = this_platform());
+                                       const FolderPlatform& platform = this_platform(),
+                                       const std::vector<LoadedLoader>& loaded = {});
 
 }  // namespace check

@@ -5,16 +5,25 @@
 
 #include <tlhelp32.h>
 
+// KERNEL32's own module calls, which Windows 7 has, rather than PSAPI.dll's.
+#define PSAPI_VERSION 2
+#include <psapi.h>
+
+#include "check/platform/wine_overrides.h"
+
 namespace check {
 namespace {
 
-// The rights the check asks for, and no other.
-constexpr DWORD kReadOnlyRights = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ;
+// The rights the check asks for, and no other: to query the process, read
+// its memory and wait for its end.
+constexpr DWORD kReadOnlyRights = PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE;
 
-// A module snapshot of a process that is starting or loading a module
-// fails with ERROR_BAD_LENGTH until its module list holds still; a few
-// tries get past that.
-constexpr int kModuleSnapshotTries = 5;
+// The module list of a process that is loading or unloading a module may
+// fail while its loader changes it; a few tries get past that.
+constexpr int kModuleListTries = 5;
+
+// The longest path the platform knows, in characters.
+constexpr DWORD kLongestPath = 0x8000;
 
 class Snapshot {
 public:
@@ -38,6 +47,97 @@ private:
 bool listed_to_the_end(unsigned long& error) {
     error = GetLastError();
     return error == ERROR_NO_MORE_FILES;
+}
+
+// The full path of a module, however long: the buffer grows while the
+// path may have been cut to fit it.
+bool module_path(HANDLE process, HMODULE module, std::wstring& path) {
+    for (DWORD capacity = MAX_PATH;; capacity *= 2) {
+        path.assign(capacity, L'\0');
+        const DWORD length = GetModuleFileNameExW(process, module, path.data(), capacity);
+        if (length == 0) {
+            return false;
+        }
+        if (length + 1 < capacity || capacity >= kLongestPath) {
+            path.resize(length);
+            return true;
+        }
+    }
+}
+
+// One listing of the modules; false with the error when it failed.
+bool list_modules(HANDLE process, std::vector<ModuleEntry>& found, unsigned long& error) {
+    found.clear();
+    std::vector<HMODULE> handles(64);
+    DWORD needed = 0;
+    for (;;) {
+        const auto capacity = static_cast<DWORD>(handles.size()) * static_cast<DWORD>(sizeof(HMODULE));
+        if (EnumProcessModules(process, handles.data(), capacity, &needed) == 0) {
+            error = GetLastError();
+            return false;
+        }
+        if (needed <= capacity) {
+            break;
+        }
+        handles.resize(needed / sizeof(HMODULE) + 16);
+    }
+    handles.resize(needed / sizeof(HMODULE));
+    for (HMODULE handle : handles) {
+        MODULEINFO info{};
+        std::wstring path;
+        if (GetModuleInformation(process, handle, &info, sizeof info) == 0 ||
+            !module_path(process, handle, path)) {
+            error = GetLastError();
+            return false;
+        }
+        const std::size_t slash = path.find_last_of(L"\\/");
+        std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        found.push_back({reinterpret_cast<std::uintptr_t>(info.lpBaseOfDll), info.SizeOfImage,
+                         std::move(name), std::move(path)});
+    }
+    return true;
+}
+
+// The token calls, from the system folder's ADVAPI32.dll, which the check
+// does not import: it keeps to KERNEL32's and the C runtime's DLLs.
+struct TokenCalls {
+    using OpenProcessTokenCall = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE*);
+    using GetTokenInformationCall = BOOL(WINAPI*)(HANDLE, TOKEN_INFORMATION_CLASS, void*, DWORD, DWORD*);
+    OpenProcessTokenCall open_process_token = nullptr;
+    GetTokenInformationCall get_token_information = nullptr;
+};
+
+const TokenCalls& token_calls() {
+    static const TokenCalls calls = [] {
+        TokenCalls found;
+        HMODULE advapi = LoadLibraryW((system_folder() + L"\\advapi32.dll").c_str());
+        if (advapi != nullptr) {
+            found.open_process_token = reinterpret_cast<TokenCalls::OpenProcessTokenCall>(
+                reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
+            found.get_token_information = reinterpret_cast<TokenCalls::GetTokenInformationCall>(
+                reinterpret_cast<void*>(GetProcAddress(advapi, "GetTokenInformation")));
+        }
+        return found;
+    }();
+    return calls;
+}
+
+Elevation token_elevation(HANDLE process) {
+    const TokenCalls& calls = token_calls();
+    HANDLE token = nullptr;
+    if (calls.open_process_token == nullptr || calls.get_token_information == nullptr ||
+        calls.open_process_token(process, TOKEN_QUERY, &token) == 0) {
+        return Elevation::unknown;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD got = 0;
+    const bool known =
+        calls.get_token_information(token, TokenElevation, &elevation, sizeof elevation, &got) != 0;
+    CloseHandle(token);
+    if (!known) {
+        return Elevation::unknown;
+    }
+    return elevation.TokenIsElevated != 0 ? Elevation::elevated : Elevation::not_elevated;
 }
 
 }  // namespace
@@ -90,25 +190,16 @@ bool ProcessPlatform::image_path(ProcessHandle process, std::wstring& path, unsi
     }
 }
 
-bool ProcessPlatform::modules(std::uint32_t id, std::vector<ModuleEntry>& found, unsigned long& error) const {
-    found.clear();
-    for (int tries = 0;; ++tries) {
-        const Snapshot snapshot(TH32CS_SNAPMODULE, id);
-        if (!snapshot.valid()) {
-            error = GetLastError();
-            if (error == ERROR_BAD_LENGTH && tries + 1 < kModuleSnapshotTries) {
-                continue;
-            }
+bool ProcessPlatform::modules(ProcessHandle process, std::vector<ModuleEntry>& found,
+                              unsigned long& error) const {
+    for (int tries = 1;; ++tries) {
+        if (list_modules(process, found, error)) {
+            return true;
+        }
+        if (tries == kModuleListTries) {
+            found.clear();
             return false;
         }
-        MODULEENTRY32W entry{};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Module32FirstW(snapshot.handle(), &entry); more != 0;
-             more = Module32NextW(snapshot.handle(), &entry)) {
-            found.push_back({reinterpret_cast<std::uintptr_t>(entry.modBaseAddr), entry.modBaseSize,
-                             entry.szModule, entry.szExePath});
-        }
-        return listed_to_the_end(error);
     }
 }
 
@@ -123,9 +214,28 @@ bool ProcessPlatform::read(ProcessHandle process, std::uintptr_t address, void* 
     return false;
 }
 
-bool ProcessPlatform::has_ended(ProcessHandle process) const {
+bool ProcessPlatform::has_ended(ProcessHandle process, unsigned long wait_ms) const {
+    if (WaitForSingleObject(process, wait_ms) == WAIT_OBJECT_0) {
+        return true;
+    }
     DWORD code = 0;
     return GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+}
+
+Elevation ProcessPlatform::elevation(std::uint32_t id) const {
+    // The least right there is: a process that refuses to be read may
+    // still let its token be queried.
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) {
+        return Elevation::unknown;
+    }
+    const Elevation elevation = token_elevation(process);
+    CloseHandle(process);
+    return elevation;
+}
+
+Elevation ProcessPlatform::own_elevation() const {
+    return token_elevation(GetCurrentProcess());
 }
 
 bool ProcessPlatform::file_identity(const std::wstring& path, FileIdentity& identity) const {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The platform's answers about the programs running now: the processes and
-// the modules of each, as KERNEL32's Toolhelp snapshots list them (for
-// which the check holds no handle; the platform opens the process itself
-// to query and read it), and a process's memory, read through a handle
-// that may only query and read. Nothing here writes to a process,
-// stops it, starts a thread in it or debugs it.
+// The platform's answers about the programs running now: the processes, as
+// KERNEL32's Toolhelp snapshot lists them (for which the check holds no
+// handle), and, through a handle that may only query, read and wait for
+// the process's end, the modules of each, as its own loader's list holds
+// them (read from its memory in one pass, as the platform's own module
+// calls read it), and its memory. Nothing here writes to a process, stops
+// it, starts a thread in it or debugs it.
 //
 // The calls go through one class, so that tests can stand in for the
 // platform where a real process cannot show a case: one that refuses to be
@@ -41,9 +42,17 @@ inline bool operator==(const FileIdentity& a, const FileIdentity& b) {
     return a.volume_serial == b.volume_serial && a.file_index == b.file_index;
 }
 
-// A process opened for reading: PROCESS_QUERY_LIMITED_INFORMATION and
-// PROCESS_VM_READ, and no other right.
+// A process opened for reading: PROCESS_QUERY_LIMITED_INFORMATION,
+// PROCESS_VM_READ and SYNCHRONIZE, and no other right.
 using ProcessHandle = void*;
+
+// Whether a process runs with the rights of an administrator, as its
+// token tells.
+enum class Elevation : std::uint8_t {
+    elevated,
+    not_elevated,
+    unknown,  // its token cannot be queried
+};
 
 class ProcessPlatform {
 public:
@@ -64,16 +73,23 @@ public:
     // The full path of the process's main image.
     virtual bool image_path(ProcessHandle process, std::wstring& path, unsigned long& error) const;
 
-    // The process's modules, its main image first.
-    virtual bool modules(std::uint32_t id, std::vector<ModuleEntry>& found, unsigned long& error) const;
+    // The process's modules, its main image first, as the process's own
+    // loader lists them, with paths of any length. True with no module for
+    // a process whose loader has not listed any yet.
+    virtual bool modules(ProcessHandle process, std::vector<ModuleEntry>& found, unsigned long& error) const;
 
     // Copies `size` bytes from `address` in the process; false, with the
     // error code, unless all of them could be read.
     virtual bool read(ProcessHandle process, std::uintptr_t address, void* out, std::size_t size,
                       unsigned long& error) const;
 
-    // True once the process has ended, though its handle still names it.
-    virtual bool has_ended(ProcessHandle process) const;
+    // True once the process has ended, though its handle still names it,
+    // or when it ends within `wait_ms`.
+    virtual bool has_ended(ProcessHandle process, unsigned long wait_ms) const;
+
+    // Whether the process `id`, or this one, runs elevated.
+    virtual Elevation elevation(std::uint32_t id) const;
+    virtual Elevation own_elevation() const;
 
     // The identity of the file at `path`, which may be in the long path form.
     virtual bool file_identity(const std::wstring& path, FileIdentity& identity) const;

@@ -29,11 +29,11 @@ bool module_fields(const OpenedProcess& process, const ModuleEntry& module, Buil
     return true;
 }
 
-bool file_fields(const std::wstring& path, BuildFields& fields) {
+bool file_fields(const std::wstring& path, BuildFields& fields, bool dll) {
     ReadOnlyFile file;
     unsigned long error = 0;
     ProgramHeaders headers;
-    if (!file.open(path, error) || headers.read(file, true) != FileFault::none) {
+    if (!file.open(path, error) || headers.read(file, dll) != FileFault::none) {
         return false;
     }
     fields = {headers.file_header().TimeDateStamp, headers.optional().SizeOfImage,

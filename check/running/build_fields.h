@@ -29,7 +29,8 @@ struct BuildFields {
 bool module_fields(const OpenedProcess& process, const ModuleEntry& module, BuildFields& fields,
                    ReadFault& fault);
 
-// The fields as the file at `path` holds them; false when it cannot be read.
-bool file_fields(const std::wstring& path, BuildFields& fields);
+// The fields as the file at `path`, a DLL or else a program, holds them;
+// false when it cannot be read.
+bool file_fields(const std::wstring& path, BuildFields& fields, bool dll = true);
 
 }  // namespace check

@@ -1,8 +1,8 @@
 #pragma once
 
-// A running process as the check reads it: opened with the rights to query
-// and read alone, closed when done, and every failed read told apart from
-// the process having ended meanwhile.
+// A running process as the check reads it: opened with the rights to query,
+// read and wait for its end alone, closed when done, and every failed read
+// told apart from the process having ended meanwhile.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +11,18 @@
 
 namespace check {
 
+// How long a process whose read or module list failed is given to end.
+// While a process ends, the platform fails reads and lists no module a
+// little before it tells the process ended.
+constexpr unsigned long kEndingPatienceMs = 2000;
+
 // Why a process could not be read to the end.
 struct ReadFault {
     bool ended;
     unsigned long error;
 };
 
-// A process opened to query and read only, closed when done.
+// A process opened to query, read and wait for only, closed when done.
 class OpenedProcess {
 public:
     OpenedProcess(const ProcessPlatform& platform, std::uint32_t id)
@@ -34,8 +39,12 @@ public:
     unsigned long open_error() const { return error_; }
     std::uint32_t id() const { return id_; }
 
-    // What a failed call with `error` means: the process may have ended.
-    ReadFault fault(unsigned long error) const { return {platform_.has_ended(handle_), error}; }
+    // What a failed call with `error` means: the process may be ending.
+    ReadFault fault(unsigned long error) const {
+        return {platform_.has_ended(handle_, kEndingPatienceMs), error};
+    }
+    // Whether it has ended already.
+    bool ended() const { return platform_.has_ended(handle_, 0); }
 
     // Copies all `size` bytes at `address`, or gives why not in `fault`.
     bool read(std::uintptr_t address, void* out, std::size_t size, ReadFault& fault) const;

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <utility>
 
-#include "check/folder/plugin_copies.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
+#include "check/platform/wine_overrides.h"
 #include "check/program/file_reader.h"
 #include "check/program/program_file.h"
 #include "check/running/build_fields.h"
+#include "check/running/module_version.h"
 #include "check/running/opened_process.h"
 #include "hostmem/host_image.h"
 #include "plugin/patches.h"
@@ -21,16 +22,33 @@ namespace check {
 namespace {
 
 constexpr std::uint32_t kPageSize = 0x1000;
+constexpr std::wstring_view kPluginName = L"Vasperine.asi";
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
 
-// The one line that stands for a process that cannot be read.
-std::wstring fault_line(const ReadFault& fault) {
+const wchar_t kEndedLine[] = L"  error: it ended while it was being read";
+const wchar_t kNotStartedLine[] = L"  error: it has not started yet; check it again once the game runs";
+
+// The one line that stands for the process `id` that cannot be read, live.
+// Running the check as administrator helps only where the process runs
+// so and the check does not; a process that may not be queried at all is
+// taken for one, as a process of another user or of the system is.
+std::wstring fault_line(const ProcessPlatform& platform, std::uint32_t id, const ReadFault& fault) {
     if (fault.ended) {
-        return L"  error: it ended while it was being read";
+        return kEndedLine;
     }
-    if (fault.error == ERROR_ACCESS_DENIED) {
+    if (fault.error != ERROR_ACCESS_DENIED) {
+        return L"  error: cannot be read: " + platform_message(fault.error);
+    }
+    if (platform.own_elevation() != Elevation::elevated &&
+        platform.elevation(id) != Elevation::not_elevated) {
         return L"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too";
     }
-    return L"  error: cannot be read: " + platform_message(fault.error);
+    return L"  error: cannot be read: it allows no other program to read it";
+}
+
+// A module's path as a path of the folder would be given.
+std::wstring_view plain_path(std::wstring_view path) {
+    return path.substr(0, kLongPrefix.size()) == kLongPrefix ? path.substr(kLongPrefix.size()) : path;
 }
 
 std::wstring hex32(std::uint32_t value) {
@@ -38,20 +56,31 @@ std::wstring hex32(std::uint32_t value) {
 }
 
 // `path` relative to `folder` when it lies inside it, else whole.
-std::wstring shown_path(const std::wstring& path, const std::wstring& folder) {
+std::wstring shown_path(const std::wstring& module_path, const std::wstring& folder) {
+    const std::wstring_view path = plain_path(module_path);
     const std::wstring prefix = folder + L'\\';
-    if (path.size() > prefix.size() && same_name(std::wstring_view(path).substr(0, prefix.size()), prefix)) {
-        return path.substr(prefix.size());
+    if (path.size() > prefix.size() && same_name(path.substr(0, prefix.size()), prefix)) {
+        return std::wstring(path.substr(prefix.size()));
     }
-    return path;
+    return std::wstring(path);
 }
 
-// The copies of the plugin among the modules, by the folder block's rules.
-void plugin_lines(const std::vector<ModuleEntry>& modules, const GameFolder& folder,
-                  std::vector<std::wstring>& lines) {
+// The copies of the plugin among the modules, by the folder block's rules,
+// told from each module as the process holds it: a .asi module named as
+// the plugin, or whose version resource names it. False with `fault` when
+// a module could not be read.
+bool plugin_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
+                  const GameFolder& folder, std::vector<std::wstring>& lines, ReadFault& fault) {
     std::vector<std::wstring> loaded;
     for (const ModuleEntry& module : modules) {
-        if (has_extension(module.name, L".asi") && is_plugin_copy(module.path, name_part(module.path))) {
+        if (!has_extension(module.name, L".asi")) {
+            continue;
+        }
+        VersionFacts facts;
+        if (!same_name(module.name, kPluginName) && !module_version(process, module, facts, fault)) {
+            return false;
+        }
+        if (same_name(module.name, kPluginName) || same_name(facts.original_filename, kPluginName)) {
             loaded.push_back(shown_path(module.path, folder.path));
         }
     }
@@ -63,11 +92,20 @@ void plugin_lines(const std::vector<ModuleEntry>& modules, const GameFolder& fol
     if (loaded.empty()) {
         lines.emplace_back(L"  plugin: not loaded");
     }
+    return true;
 }
 
-// One line for each 32-bit loader of the folder, in its order.
+// One line for each 32-bit loader of the folder, in its order, and the
+// names of those loaded from the folder in `loaded_here`. A module of the
+// loader's name is the folder's file when its path is that file's and it
+// is not the platform's own DLL of that name: Wine, running its own DLL in
+// the loader's place, gives the module the folder file's path. The module
+// is told by its header fields as the process holds them, set against
+// the system folder's file, since the folder's may have been replaced
+// since it was loaded.
 bool loader_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
-                  const GameFolder& folder, std::vector<std::wstring>& lines, ReadFault& fault) {
+                  const GameFolder& folder, std::vector<std::wstring>& lines,
+                  std::vector<std::wstring>& loaded_here, ReadFault& fault) {
     bool any = false;
     for (const Loader& loader : folder.loaders) {
         if (loader.sixty_four_bit) {
@@ -75,8 +113,9 @@ bool loader_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& 
         }
         any = true;
         const std::wstring path = path_in(folder.path, loader.name);
-        BuildFields on_disk{};
-        const bool file_read = file_fields(long_path_form(path), on_disk);
+        BuildFields platform_own{};
+        const bool platform_has =
+            file_fields(long_path_form(path_in(system_folder(), loader.name)), platform_own);
         bool named = false;
         bool this_file = false;
         for (const ModuleEntry& module : modules) {
@@ -84,15 +123,18 @@ bool loader_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& 
                 continue;
             }
             named = true;
+            if (!same_name(plain_path(module.path), path)) {
+                continue;
+            }
             BuildFields in_memory{};
             if (!module_fields(process, module, in_memory, fault)) {
                 return false;
             }
-            // A file that cannot be read now is told by the module's path.
-            this_file = this_file || (file_read ? in_memory == on_disk : same_name(module.path, path));
+            this_file = this_file || !(platform_has && in_memory == platform_own);
         }
         const std::wstring shown = L"  loader: " + printable(loader.name);
         if (this_file) {
+            loaded_here.push_back(loader.name);
             lines.push_back(shown + L", loaded from this folder");
         } else if (named) {
             lines.push_back(shown + L", not this folder's file: the process loaded another DLL of that name");
@@ -152,23 +194,37 @@ bool site_lines(const OpenedProcess& process, const ModuleEntry& main_image, std
     return true;
 }
 
-// The lines under a process's first line; false with `fault` when it
-// could not be read to the end.
-bool process_lines(const OpenedProcess& process, const GameFolder& folder, std::vector<std::wstring>& lines,
-                   ReadFault& fault) {
+// How far a process could be read.
+enum class Reading : std::uint8_t {
+    whole,          // its lines are all there
+    failed,         // `fault` tells why
+    not_started,    // it lives, but its loader lists no module yet
+    other_program,  // its main image is not the checked file as it was loaded
+};
+
+// The lines under a process's first line, the loaders it loaded from the
+// folder in `loaded_here`. `program` holds the checked file's header
+// fields, when they could be read, which the main image must have.
+Reading process_lines(const OpenedProcess& process, const GameFolder& folder, const BuildFields* program,
+                      std::vector<std::wstring>& lines, std::vector<std::wstring>& loaded_here,
+                      ReadFault& fault) {
     std::vector<ModuleEntry> modules;
     unsigned long error = 0;
-    if (!process.platform().modules(process.id(), modules, error)) {
-        fault = process.fault(error);
-        return false;
+    if (!process.platform().modules(process.handle(), modules, error) || modules.empty()) {
+        fault = process.fault(modules.empty() && error == 0 ? ERROR_PARTIAL_COPY : error);
+        return fault.ended ? Reading::failed : Reading::not_started;
     }
-    if (modules.empty()) {
-        fault = process.fault(ERROR_PARTIAL_COPY);
-        return false;
+    BuildFields main_image{};
+    if (!module_fields(process, modules.front(), main_image, fault)) {
+        return Reading::failed;
     }
-    plugin_lines(modules, folder, lines);
-    return loader_lines(process, modules, folder, lines, fault) &&
-           site_lines(process, modules.front(), lines, fault);
+    if (program != nullptr && !(main_image == *program)) {
+        return Reading::other_program;
+    }
+    const bool read = plugin_lines(process, modules, folder, lines, fault) &&
+                      loader_lines(process, modules, folder, lines, loaded_here, fault) &&
+                      site_lines(process, modules.front(), lines, fault);
+    return read ? Reading::whole : Reading::failed;
 }
 
 // Whether the opened process runs the program whose file is `program`.
@@ -188,13 +244,13 @@ bool runs(const OpenedProcess& process, const FileIdentity& program, ReadFault& 
 
 }  // namespace
 
-std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& programs, GameFolders& folders,
-                                         const ProcessPlatform& platform) {
-    std::vector<std::wstring> lines;
+RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFolders& folders,
+                             const ProcessPlatform& platform) {
+    RunningReport report;
     std::vector<ProcessEntry> running;
     unsigned long error = 0;
     if (!platform.processes(running, error)) {
-        return lines;
+        return report;
     }
     std::sort(running.begin(), running.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
@@ -204,6 +260,8 @@ std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& prog
         if (!platform.file_identity(long_path_form(program.full_path), identity)) {
             continue;
         }
+        BuildFields program_fields{};
+        const bool fields_known = file_fields(long_path_form(program.full_path), program_fields, false);
         const GameFolder& folder = folders.folder_of(program.full_path);
         for (const ProcessEntry& entry : running) {
             // The name tells the candidates without opening every process;
@@ -216,6 +274,7 @@ std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& prog
             const OpenedProcess process(platform, entry.id);
             std::vector<std::wstring> block{printable(program.shown) + L", running as process " +
                                             decimal(entry.id)};
+            std::vector<std::wstring> loaded_here;
             ReadFault fault{false, 0};
             if (!process.opened()) {
                 // A process that has gone is not running; one that refuses
@@ -223,24 +282,46 @@ std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& prog
                 if (process.open_error() == ERROR_INVALID_PARAMETER) {
                     continue;
                 }
-                block.push_back(fault_line({false, process.open_error()}));
-            } else if (process.platform().has_ended(process.handle()) || !runs(process, identity, fault)) {
+                block.push_back(fault_line(platform, entry.id, {false, process.open_error()}));
+            } else if (process.ended() || !runs(process, identity, fault)) {
                 // Ended before it was opened, though a handle elsewhere
                 // keeps it known: it is not running.
                 continue;
+            } else if (fault.error != 0) {
+                block.push_back(fault_line(platform, entry.id, fault));
             } else {
                 std::vector<std::wstring> body;
-                if (fault.error == 0 && process_lines(process, folder, body, fault)) {
+                const Reading reading = process_lines(
+                    process, folder, fields_known ? &program_fields : nullptr, body, loaded_here, fault);
+                if (reading == Reading::other_program) {
+                    continue;
+                }
+                // What a process that ended meanwhile gave may be cut short.
+                if (reading == Reading::whole && process.ended()) {
+                    loaded_here.clear();
+                    block.emplace_back(kEndedLine);
+                } else if (reading == Reading::whole) {
                     block.insert(block.end(), body.begin(), body.end());
+                } else if (reading == Reading::not_started) {
+                    block.emplace_back(kNotStartedLine);
                 } else {
-                    block.push_back(fault_line(fault));
+                    loaded_here.clear();
+                    block.push_back(fault_line(platform, entry.id, fault));
                 }
             }
             reported.push_back(entry.id);
-            lines.insert(lines.end(), block.begin(), block.end());
+            report.lines.insert(report.lines.end(), block.begin(), block.end());
+            for (const std::wstring& loader : loaded_here) {
+                report.loaded.push_back({folder.path, std::wstring(name_part(program.full_path)), loader});
+            }
         }
     }
-    return lines;
+    return report;
+}
+
+std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& programs, GameFolders& folders,
+                                         const ProcessPlatform& platform) {
+    return running_report(programs, folders, platform).lines;
 }
 
 }  // namespace check

@@ -18,9 +18,21 @@ struct CheckedProgram {
     std::wstring full_path;  // as the platform resolves the path given
 };
 
+// What the running game's processes tell: their blocks, and each loader
+// that a checked program's process loaded from its folder's own file.
+struct RunningReport {
+    std::vector<std::wstring> lines;
+    std::vector<LoadedLoader> loaded;
+};
+
 // A block for each running process whose main image is one of `programs`,
-// the same file, in the order of `programs`, then by process id; never the
-// check's own process. Each program's folder comes from `folders`.
+// the same file as it was loaded, in the order of `programs`, then by
+// process id; never the check's own process. Each program's folder comes
+// from `folders`.
+RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFolders& folders,
+                             const ProcessPlatform& platform = system_processes());
+
+// The blocks alone.
 std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& programs, GameFolders& folders,
                                          const ProcessPlatform& platform = system_processes());
 

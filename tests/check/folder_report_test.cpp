@@ -874,6 +874,44 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
               0);
 }
 
+// A program seen running with a loader loaded from the folder needs no
+// Wine note about it: the note leaves it out, and is not given when that
+// leaves no program; a loader of another folder or name counts for none.
+TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
+    const ScratchFolder game(L"vasperine-wine-seen");
+    const ScratchFolder system(L"vasperine-system-seen");
+    game.write(L"vasperineproxys.dll", dll_holding(narrow(".asi")));
+    system.write(L"vasperineproxys.dll", {});
+    game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxys.dll"}));
+    game.write(L"launcher.exe", program({}, {"KERNEL32.dll", "vasperineproxys.dll"}));
+    const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
+    check::GameFolders folders;
+    for (const wchar_t* name : {L"game.exe", L"launcher.exe"}) {
+        check::check_program(game.file(name), &folders);
+    }
+    const check::GameFolder& folder = folders.folder(game.path());
+    const check::FolderPlatform platform{true, 1252, system.path()};
+    const auto notes = [&folder, &platform](const std::vector<check::LoadedLoader>& loaded) {
+        Lines found;
+        for (const std::string& line : utf8_lines(check::folder_block(folder, platform, loaded))) {
+            if (line.rfind("  note: ", 0) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    };
+    const std::wstring& here = game.path();
+    const std::string note = wine_note("vasperineproxys.dll");
+    EXPECT_EQ(notes({}), Lines{note});
+    EXPECT_EQ(notes({{here, L"GAME.EXE", L"VasperineProxyS.dll"}}), Lines{note + ", for launcher.exe"});
+    EXPECT_EQ(
+        notes({{here, L"game.exe", L"vasperineproxys.dll"}, {here, L"launcher.exe", L"vasperineproxys.dll"}}),
+        Lines{});
+    EXPECT_EQ(
+        notes({{system.path(), L"game.exe", L"vasperineproxys.dll"}, {here, L"game.exe", L"other.dll"}}),
+        Lines{note});
+}
+
 // The system's own folder: Wine has a DLL named dinput8.dll, none named
 // vorbisfile.dll.
 TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {

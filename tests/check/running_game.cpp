@@ -24,7 +24,8 @@ std::string first_line(HANDLE in) {
 
 }  // namespace
 
-RunningGame::RunningGame(const std::wstring& program, const std::wstring& folder, bool keep_site_block_free) {
+RunningGame::RunningGame(const std::wstring& program, const std::wstring& folder, bool keep_site_block_free,
+                         HostState state) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE input = nullptr;
     HANDLE output_read = nullptr;
@@ -40,16 +41,24 @@ RunningGame::RunningGame(const std::wstring& program, const std::wstring& folder
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = output;
+    const std::vector<std::wstring> arguments = state == HostState::refusing
+                                                    ? std::vector<std::wstring>{L"--refuse-reading"}
+                                                    : std::vector<std::wstring>{};
     std::wstring line = keep_site_block_free ? command_line(build_file("VASPERINE_LAUNCHER"), {program})
-                                             : command_line(program, {});
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, folder.c_str(), &startup, &started_);
+                                             : command_line(program, arguments);
+    suspended_ = state == HostState::suspended;
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW | (suspended_ ? CREATE_SUSPENDED : 0), nullptr,
+                                        folder.c_str(), &startup, &started_);
     // The host holds the pipes' other ends now: its standard input ends
     // when the test closes its end, or ends.
     CloseHandle(input);
     CloseHandle(output);
     descendants_.let_go();
-    if (started != 0) {
+    if (started != 0 && suspended_) {
+        id_ = started_.dwProcessId;
+        ready_ = true;
+    } else if (started != 0) {
         const std::string ready = first_line(output_read);
         unsigned long id = 0;
         unsigned long base = 0;
@@ -76,8 +85,7 @@ bool RunningGame::end() {
         return ended_normally_;
     }
     ended_ = true;
-    CloseHandle(tell_end_);
-    tell_end_ = nullptr;
+    begin_end();
     DWORD code = 1;
     if (WaitForSingleObject(started_.hProcess, kPatienceMs) == WAIT_OBJECT_0) {
         ended_normally_ = GetExitCodeProcess(started_.hProcess, &code) != 0 && code == 0;
@@ -88,6 +96,17 @@ bool RunningGame::end() {
     // Its console host, which holds the folder a little longer, too.
     descendants_.wait_until_gone();
     return ended_normally_;
+}
+
+void RunningGame::begin_end() {
+    if (suspended_) {
+        suspended_ = false;
+        ResumeThread(started_.hThread);
+    }
+    if (tell_end_ != nullptr) {
+        CloseHandle(tell_end_);
+        tell_end_ = nullptr;
+    }
 }
 
 RunningGame::~RunningGame() {

@@ -12,12 +12,18 @@
 
 #include "tests/check/check_process.h"
 
+// How the host is to be: readable, refusing to be read (though not run as
+// administrator), or created suspended, never started until it is ended.
+enum class HostState : std::uint8_t { readable, refusing, suspended };
+
 class RunningGame {
 public:
     // Starts `program` in `folder`, its current directory. With
     // `keep_site_block_free`, it starts through the tests' launcher, which
-    // keeps the block at the patch site free of Wine's start-up memory.
-    RunningGame(const std::wstring& program, const std::wstring& folder, bool keep_site_block_free = false);
+    // keeps the block at the patch site free of Wine's start-up memory. A
+    // suspended host is ready at once, and tells nothing of its image.
+    RunningGame(const std::wstring& program, const std::wstring& folder, bool keep_site_block_free = false,
+                HostState state = HostState::readable);
     ~RunningGame();
     RunningGame(const RunningGame&) = delete;
     RunningGame& operator=(const RunningGame&) = delete;
@@ -32,11 +38,14 @@ public:
     // Tells it to end and waits until it has; true when it ended by itself
     // with exit code 0. Ending it again gives the first answer.
     bool end();
+    // Tells it to end, and does not wait: it ends a moment later.
+    void begin_end();
 
 private:
     PROCESS_INFORMATION started_{};  // the host, or the launcher that waits for it
     HANDLE tell_end_ = nullptr;      // its standard input's write end
     HeldByDescendants descendants_;
+    bool suspended_ = false;
     bool ready_ = false;
     bool ended_ = false;
     bool ended_normally_ = false;

@@ -4,12 +4,13 @@
 // RUNNING_HOST_IMPORTS_DINPUT8, a DLL of the system's name dinput8.dll in
 // its place), then tells that it is ready on its standard output:
 //   ready <process id> <image base> <image size> <owns the sites>    (in hex)
-// Before that it lets other processes open it for querying and reading
-// alone: the two rights that the check asks for,
-// PROCESS_QUERY_LIMITED_INFORMATION and PROCESS_VM_READ, and
-// PROCESS_QUERY_INFORMATION, with which the platform's module snapshot
-// opens it itself; so a check that asked to write, operate, suspend, start
-// a thread or debug would be refused.
+// Before that it lets other processes open it for the three rights that
+// the check asks for alone: PROCESS_QUERY_LIMITED_INFORMATION,
+// PROCESS_VM_READ and SYNCHRONIZE; so a check that asked to write,
+// operate, suspend, start a thread, debug or query more would be refused.
+// Started with `--refuse-reading`, it lets them query it and wait for it,
+// but not read it, as games that guard against cheats do, though it does
+// not run as administrator.
 // It then waits until its standard input ends, which the test that started it
 // does to end it, or the test's own end does for it. It then exits 0.
 
@@ -17,6 +18,8 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+
+#include <cstring>
 
 #include "samplehost/console.h"
 #include "samplehost/host_sites.h"
@@ -38,15 +41,19 @@ void* volatile g_imported_function =
     reinterpret_cast<void*>(&asi_loader_plugins_loaded);
 #endif
 
-// Everyone may query the process and read its memory, no more.
-constexpr char kReadOnlyAccess[] = "D:P(A;;0x1410;;;WD)";
-static_assert((PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ) == 0x1410,
+// Everyone may query the process, wait for it and read its memory, no
+// more; or, refusing to be read, query it and wait for it alone.
+constexpr char kReadOnlyAccess[] = "D:P(A;;0x101010;;;WD)";
+static_assert((PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE) == 0x101010,
               "the rights in kReadOnlyAccess");
+constexpr char kQueryOnlyAccess[] = "D:P(A;;0x101000;;;WD)";
+static_assert((PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE) == 0x101000,
+              "the rights in kQueryOnlyAccess");
 
-bool open_to_reading_only() {
+bool open_to(const char* rights) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(kReadOnlyAccess, SDDL_REVISION_1, &descriptor,
-                                                             nullptr) == 0) {
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(rights, SDDL_REVISION_1, &descriptor, nullptr) ==
+        0) {
         return false;
     }
     BOOL present = FALSE;
@@ -70,8 +77,9 @@ std::uint32_t image_size() {
 
 }  // namespace
 
-int main() {
-    if (g_imported_function == nullptr || !open_to_reading_only()) {
+int main(int argc, char** argv) {
+    const bool refuse_reading = argc > 1 && std::strcmp(argv[1], "--refuse-reading") == 0;
+    if (g_imported_function == nullptr || !open_to(refuse_reading ? kQueryOnlyAccess : kReadOnlyAccess)) {
         return 2;
     }
     console::write("ready ");

@@ -2,23 +2,31 @@
 // host in folders laid out like a game's: the plugin loaded through the
 // tests' loader or not, a loader that the platform replaced with a DLL of
 // its own, a host whose image lies away from the patch site, two copies,
-// and, through a stand-in for the platform, a process that refuses to be
-// read and one that ends while it is read. Every case also tells that the
-// check left the host's memory as it was and that the host ends normally.
+// files replaced after they were loaded, a folder whose paths run past
+// MAX_PATH, a host that refuses to be read and one created suspended;
+// and, through a stand-in for the platform, processes that refuse, end at
+// a chosen call or answer as a process that is ending does. Every case
+// also tells that the check left the host's memory as it was and that the
+// host ends normally.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "check/folder/folder_report.h"
 #include "check/platform/numbers.h"
+#include "check/platform/wine_overrides.h"
 #include "check/program/program_file.h"
 #include "check/running/running_block.h"
 #include "tests/check/check_process.h"
+#include "tests/check/registry_value.h"
 #include "tests/check/running_game.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
@@ -30,17 +38,35 @@ using Lines = std::vector<std::string>;
 // How the check reaches the platform in a case.
 enum class Seam : std::uint8_t {
     none,
-    refused,            // the process cannot be opened: access denied
-    refused_otherwise,  // the process cannot be opened for another reason
-    gone,               // the process has gone by the time it is opened
-    ended_before_open,  // the process has ended, though the test still holds it, when it is opened
-    ends_when_listed,   // the process ends as its modules are listed
-    ends_when_read,     // the process ends as its memory is first read
-    site_unreadable,    // the patch site alone cannot be read
+    refused,             // the process cannot be opened: access denied, and it runs as administrator
+    refused_unelevated,  // access denied, and neither it nor the check runs as administrator
+    refused_both,        // access denied, and both run as administrator
+    refused_otherwise,   // the process cannot be opened for another reason
+    gone,                // the process has gone by the time it is opened
+    ended_before_open,   // the process has ended, though the test still holds it, when it is opened
+    ends_when_listed,    // the process ends as its modules are listed
+    ends_when_read,      // the process ends as its memory is first read
+    ending_list_fails,   // the process begins to end as its modules are listed, which fail with error 5
+    ending_list_empty,   // the process begins to end as its modules are listed, which list none
+    ending_at_site,      // it begins to end once the loaders are read, and the site fails with error 5
+    lists_none,          // the process lives but lists no module
+    image_unnamed,       // the process lives but its image path cannot be had
+    loader_unreadable,   // the loader's headers alone cannot be read
+    site_unreadable,     // the patch site alone cannot be read
+    small_image,         // the main image's size is given as 0x1001 bytes
+    two_more_loaders,    // two more modules of the loader's name, from another folder, around it
+    copy_named_dll,      // the plugin's module is named Vasperine.dll
+    beside_folder,       // the plugin's module lies in a folder whose name starts as the game's
+    other_volume,        // the image's file has the program file's index on another volume
 };
 
 constexpr unsigned long kOtherOpenError = ERROR_NOT_ENOUGH_MEMORY;
+constexpr unsigned long kImageError = ERROR_GEN_FAILURE;
 constexpr std::uintptr_t kPatchSite = 0x00748745;
+
+bool refused(Seam seam) {
+    return seam == Seam::refused || seam == Seam::refused_unelevated || seam == Seam::refused_both;
+}
 
 // The platform, with one call standing in for what a real game cannot be
 // made to do here.
@@ -52,21 +78,66 @@ public:
         if (seam_ == Seam::ended_before_open) {
             game_.end();
         }
-        if (seam_ == Seam::refused || seam_ == Seam::refused_otherwise || seam_ == Seam::gone) {
-            error = seam_ == Seam::refused ? ERROR_ACCESS_DENIED
-                    : seam_ == Seam::gone  ? ERROR_INVALID_PARAMETER
-                                           : kOtherOpenError;
+        if (refused(seam_) || seam_ == Seam::refused_otherwise || seam_ == Seam::gone) {
+            error = refused(seam_)        ? ERROR_ACCESS_DENIED
+                    : seam_ == Seam::gone ? ERROR_INVALID_PARAMETER
+                                          : kOtherOpenError;
             return nullptr;
         }
         return ProcessPlatform::open(id, error);
     }
 
-    bool modules(std::uint32_t id, std::vector<check::ModuleEntry>& found,
+    check::Elevation elevation(std::uint32_t id) const override {
+        return refused(seam_) ? (seam_ == Seam::refused_unelevated ? check::Elevation::not_elevated
+                                                                   : check::Elevation::elevated)
+                              : ProcessPlatform::elevation(id);
+    }
+
+    check::Elevation own_elevation() const override {
+        return refused(seam_) ? (seam_ == Seam::refused_both ? check::Elevation::elevated
+                                                             : check::Elevation::not_elevated)
+                              : ProcessPlatform::own_elevation();
+    }
+
+    bool image_path(check::ProcessHandle process, std::wstring& path, unsigned long& error) const override {
+        if (seam_ == Seam::image_unnamed) {
+            error = kImageError;
+            return false;
+        }
+        const bool named = ProcessPlatform::image_path(process, path, error);
+        if (seam_ == Seam::other_volume) {
+            CharUpperW(path.data());
+            image_ = path;
+        }
+        return named;
+    }
+
+    bool file_identity(const std::wstring& path, check::FileIdentity& identity) const override {
+        const bool known = ProcessPlatform::file_identity(path, identity);
+        if (seam_ == Seam::other_volume && !image_.empty() && path.find(image_) != std::wstring::npos) {
+            identity.volume_serial ^= 1;
+        }
+        return known;
+    }
+
+    bool modules(check::ProcessHandle process, std::vector<check::ModuleEntry>& found,
                  unsigned long& error) const override {
         if (seam_ == Seam::ends_when_listed) {
             game_.end();
         }
-        return ProcessPlatform::modules(id, found, error);
+        if (seam_ == Seam::ending_list_fails || seam_ == Seam::ending_list_empty) {
+            game_.begin_end();
+            found.clear();
+            error = ERROR_ACCESS_DENIED;
+            return seam_ == Seam::ending_list_empty;
+        }
+        if (seam_ == Seam::lists_none) {
+            found.clear();
+            return true;
+        }
+        const bool listed = ProcessPlatform::modules(process, found, error);
+        change(found);
+        return listed;
     }
 
     bool read(check::ProcessHandle process, std::uintptr_t address, void* out, std::size_t size,
@@ -74,16 +145,57 @@ public:
         if (seam_ == Seam::ends_when_read) {
             game_.end();
         }
-        if (seam_ == Seam::site_unreadable && address == kPatchSite) {
+        const bool at_site = address == kPatchSite;
+        if (seam_ == Seam::ending_at_site && at_site) {
+            game_.begin_end();
+            error = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        if ((seam_ == Seam::site_unreadable && at_site) ||
+            (seam_ == Seam::loader_unreadable && address == loader_)) {
             error = ERROR_PARTIAL_COPY;
             return false;
         }
         return ProcessPlatform::read(process, address, out, size, error);
     }
 
+    const std::wstring& folder() const { return folder_; }
+    void set_folder(const std::wstring& folder) { folder_ = folder; }
+
 private:
+    // The module list as the case gives it.
+    void change(std::vector<check::ModuleEntry>& found) const {
+        auto named = [&found](const wchar_t* name) {
+            return std::find_if(found.begin(), found.end(), [name](const check::ModuleEntry& module) {
+                return lstrcmpiW(module.name.c_str(), name) == 0;
+            });
+        };
+        const auto loader = named(L"asi_loader.dll");
+        loader_ = loader != found.end() ? loader->base : 0;
+        if (seam_ == Seam::small_image && !found.empty()) {
+            found.front().size = 0x1001;
+        }
+        if (seam_ == Seam::two_more_loaders && loader != found.end()) {
+            check::ModuleEntry elsewhere = *loader;
+            elsewhere.path = check::system_folder() + L"\\asi_loader.dll";
+            const auto at = found.insert(loader, elsewhere);
+            found.insert(at + 2, elsewhere);
+        }
+        const auto copy = named(L"Vasperine.asi");
+        if (seam_ == Seam::copy_named_dll && copy != found.end()) {
+            copy->name = L"Vasperine.dll";
+            copy->path = folder_ + L"\\Vasperine.dll";
+        }
+        if (seam_ == Seam::beside_folder && copy != found.end()) {
+            copy->path = folder_ + L"x\\Vasperine.asi";
+        }
+    }
+
     Seam seam_;
     RunningGame& game_;
+    std::wstring folder_;
+    mutable std::wstring image_;
+    mutable std::uintptr_t loader_ = 0;
 };
 
 const char kPlugin[] = "VASPERINE_PLUGIN";
@@ -91,7 +203,7 @@ const char kOtherPlugin[] = "VASPERINE_OTHER_PLUGIN";  // a renamed copy of anot
 const char kNotAPlugin[] = "VASPERINE_EMPTY_DLL";
 
 struct Placed {
-    const char* variable;  // the build file
+    const char* variable;  // the build file, or nullptr to move the file away
     const wchar_t* name;   // its name in the game's folder
 };
 
@@ -103,25 +215,31 @@ struct Case {
     Seam seam;
     std::vector<Placed> files;
     Lines lines;  // after the first, none for no block; "{image}" stands for the host's image range
+    std::vector<Placed> replaced = {};  // once the host runs, each file moved away and put there anew
+    bool deep = false;                  // the folder's path alone is 241 characters long
+    HostState state = HostState::readable;
 };
 
 const std::string kPatched = "  patch site: 0x00748745 in the main image, holds 14 30 B4 00: patched";
 const std::string kNotPatched = "  patch site: 0x00748745 in the main image, holds 00 00 00 00: not patched";
 const std::string kLoaderHere = "  loader: asi_loader.dll, loaded from this folder";
 const std::string kLoaded = "  plugin: Vasperine.asi, loaded";
+const std::string kEnded = "  error: it ended while it was being read";
+const std::string kNoReading = "  error: cannot be read: it allows no other program to read it";
 const Placed kLoader{"VASPERINE_ASI_LOADER", L"asi_loader.dll"};
 const Placed kCopy{kPlugin, L"Vasperine.asi"};
+const char kHost[] = "VASPERINE_RUNNING_HOST";
 
 const Case kCases[] = {
     {"the plugin loaded and the site patched",
-     "VASPERINE_RUNNING_HOST",
+     kHost,
      false,
      false,
      Seam::none,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, kPatched}},
     {"no copy in the folder",
-     "VASPERINE_RUNNING_HOST",
+     kHost,
      false,
      false,
      Seam::none,
@@ -146,67 +264,215 @@ const Case kCases[] = {
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 outside the main image {image}: left alone"}},
     {"two copies loaded, a .asi file that is none, and a 64-bit loader",
-     "VASPERINE_RUNNING_HOST",
+     kHost,
      false,
      true,
      Seam::none,
      {kLoader, kCopy, {kOtherPlugin, L"other.asi"}, {kNotAPlugin, L"extra.asi"}},
      {"  plugin: other.asi, loaded", kLoaded, kLoaderHere, kPatched}},
-    {"access denied",
-     "VASPERINE_RUNNING_HOST",
+    // What the process holds decides, not the files now at its modules'
+    // paths: a renamed copy and another mod swapped, the loader replaced.
+    {"files replaced after they were loaded",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {kLoader, {kOtherPlugin, L"renamed.asi"}, {kNotAPlugin, L"mod.asi"}},
+     {"  plugin: renamed.asi, loaded", kLoaderHere, kNotPatched},
+     {{kNotAPlugin, L"renamed.asi"},
+      {kPlugin, L"mod.asi"},
+      {"VASPERINE_ASI_LOADER_SCRIPTS", L"asi_loader.dll"}}},
+    // Replaced by a build that differs in its header's checksum alone.
+    {"the program replaced while it runs",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {kLoader, kCopy},
+     {},
+     {{"{game, other checksum}", L"game.exe"}}},
+    {"paths past MAX_PATH",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {{"VASPERINE_ASI_LOADER_SCRIPTS", L"asi_loader.dll"}, {kPlugin, L"scripts\\Vasperine.asi"}},
+     {"  plugin: scripts\\Vasperine.asi, loaded", kLoaderHere, kPatched},
+     {},
+     true},
+    {"it refuses to be read",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {kLoader, kCopy},
+     {kNoReading},
+     {},
+     false,
+     HostState::refusing},
+    {"it has not started",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {kLoader, kCopy},
+     {"  error: it has not started yet; check it again once the game runs"},
+     {},
+     false,
+     HostState::suspended},
+    {"access denied, run as administrator",
+     kHost,
      false,
      false,
      Seam::refused,
      {kLoader, kCopy},
      {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
+    {"access denied, not as administrator",
+     kHost,
+     false,
+     false,
+     Seam::refused_unelevated,
+     {kLoader, kCopy},
+     {kNoReading}},
+    {"access denied, the check as administrator too",
+     kHost,
+     false,
+     false,
+     Seam::refused_both,
+     {kLoader, kCopy},
+     {kNoReading}},
     {"cannot be opened otherwise",
-     "VASPERINE_RUNNING_HOST",
+     kHost,
      false,
      false,
      Seam::refused_otherwise,
      {kLoader, kCopy},
      {"  error: cannot be read: {other error}"}},
     // The platform tells a process id that names no process by this error.
-    {"it has gone when it is opened",
-     "VASPERINE_RUNNING_HOST",
-     false,
-     false,
-     Seam::gone,
-     {kLoader, kCopy},
-     {}},
-    {"it has ended when it is opened",
-     "VASPERINE_RUNNING_HOST",
-     false,
-     false,
-     Seam::ended_before_open,
-     {kLoader, kCopy},
-     {}},
+    {"it has gone when it is opened", kHost, false, false, Seam::gone, {kLoader, kCopy}, {}},
+    {"it has ended when it is opened", kHost, false, false, Seam::ended_before_open, {kLoader, kCopy}, {}},
     {"it ends as its modules are listed",
-     "VASPERINE_RUNNING_HOST",
+     kHost,
      false,
      false,
      Seam::ends_when_listed,
      {kLoader, kCopy},
-     {"  error: it ended while it was being read"}},
-    {"it ends as its memory is read",
-     "VASPERINE_RUNNING_HOST",
+     {kEnded}},
+    {"it ends as its memory is read", kHost, false, false, Seam::ends_when_read, {kLoader, kCopy}, {kEnded}},
+    // While a process ends, the platform fails its calls a moment before
+    // it tells the process ended.
+    {"it is ending, and its modules fail",
+     kHost,
      false,
      false,
-     Seam::ends_when_read,
+     Seam::ending_list_fails,
      {kLoader, kCopy},
-     {"  error: it ended while it was being read"}},
+     {kEnded}},
+    {"it is ending, and lists no module",
+     kHost,
+     false,
+     false,
+     Seam::ending_list_empty,
+     {kLoader, kCopy},
+     {kEnded}},
+    {"it is ending between the loaders and the site",
+     kHost,
+     false,
+     false,
+     Seam::ending_at_site,
+     {kLoader, kCopy},
+     {kEnded}},
+    {"it lives, but lists no module",
+     kHost,
+     false,
+     false,
+     Seam::lists_none,
+     {kLoader, kCopy},
+     {"  error: it has not started yet; check it again once the game runs"}},
+    {"it lives, but its image cannot be named",
+     kHost,
+     false,
+     false,
+     Seam::image_unnamed,
+     {kLoader, kCopy},
+     {"  error: cannot be read: {image error}"}},
+    {"the loader's headers cannot be read",
+     kHost,
+     false,
+     false,
+     Seam::loader_unreadable,
+     {kLoader, kCopy},
+     {"  error: cannot be read: {partial copy}"}},
     {"the patch site cannot be read",
-     "VASPERINE_RUNNING_HOST",
+     kHost,
      false,
      false,
      Seam::site_unreadable,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 in the main image, cannot be read"}},
+    // The platform maps an image in whole pages.
+    {"a main image not of whole pages",
+     kHost,
+     false,
+     false,
+     Seam::small_image,
+     {kLoader, kCopy},
+     {kLoaded, kLoaderHere,
+      "  patch site: 0x00748745 outside the main image 0x00400000-0x00402000: left alone"}},
+    {"two more modules of the loader's name, from elsewhere",
+     kHost,
+     false,
+     false,
+     Seam::two_more_loaders,
+     {kLoader, kCopy},
+     {kLoaded, kLoaderHere, kPatched}},
+    {"a copy not named .asi",
+     kHost,
+     false,
+     false,
+     Seam::copy_named_dll,
+     {kLoader, kCopy},
+     {"  plugin: not loaded", kLoaderHere, kPatched}},
+    {"a copy in a folder whose name starts as the game's",
+     kHost,
+     false,
+     false,
+     Seam::beside_folder,
+     {kLoader, kCopy},
+     {"  plugin: {folder}x\\Vasperine.asi, loaded", kLoaderHere, kPatched}},
+    {"the same file index on another volume", kHost, false, false, Seam::other_volume, {kLoader, kCopy}, {}},
 };
 
-void copy_into(const ScratchFolder& folder, const Placed& file) {
-    ASSERT_NE(CopyFileW(build_file(file.variable).c_str(), folder.file(file.name).c_str(), FALSE), 0)
-        << file.variable;
+// The host's build with its header's CheckSum changed.
+std::vector<std::uint8_t> with_other_checksum(std::vector<std::uint8_t> bytes) {
+    std::uint32_t nt = 0;
+    std::copy_n(bytes.begin() + 0x3C, sizeof nt, reinterpret_cast<std::uint8_t*>(&nt));
+    bytes.at(nt + 0x58) ^= 1;  // the optional header's CheckSum
+    return bytes;
+}
+
+void copy_into(const std::wstring& folder, const Placed& file) {
+    const std::wstring to = folder + L"\\" + file.name;
+    if (std::string(file.variable) == "{game, other checksum}") {
+        const std::vector<std::uint8_t> bytes = with_other_checksum(read_file(to));
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_NE(MoveFileW(to.c_str(), (to + L".old").c_str()), 0);
+        HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        ASSERT_NE(WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr), 0);
+        CloseHandle(out);
+        return;
+    }
+    ASSERT_NE(CopyFileW(build_file(file.variable).c_str(), to.c_str(), FALSE), 0) << file.variable;
+}
+
+// Moves the file away, as a running program's may be, and puts another there.
+void replace_in(const std::wstring& folder, const Placed& file) {
+    const std::wstring at = folder + L"\\" + file.name;
+    if (std::string(file.variable) != "{game, other checksum}") {
+        ASSERT_NE(MoveFileW(at.c_str(), (at + L".old").c_str()), 0) << utf8(at);
+    }
+    copy_into(folder, file);
 }
 
 std::string hex32(std::uint32_t value) {
@@ -227,10 +493,23 @@ Lines utf8_lines(const std::vector<std::wstring>& lines) {
     return all;
 }
 
+// A folder inside `root` whose path is `length` characters long.
+std::wstring folder_of_length(const std::wstring& root, std::size_t length) {
+    std::wstring path = root;
+    while (path.size() < length) {
+        const std::size_t part = std::min<std::size_t>(length - path.size() - 1, 100);
+        path += L"\\" + std::wstring(std::max<std::size_t>(part, 1), L'd');
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    return path;
+}
+
 TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        const ScratchFolder folder(L"vasperine-running");
+        const ScratchFolder root(L"vasperine-running");
+        const std::wstring folder = c.deep ? folder_of_length(root.path(), 241) : root.path();
+        CreateDirectoryW((folder + L"\\scripts").c_str(), nullptr);
         copy_into(folder, {c.host, L"game.exe"});
         for (const Placed& file : c.files) {
             copy_into(folder, file);
@@ -240,17 +519,30 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             layout.dll = true;
             layout.sixty_four_bit = true;
             layout.placed.push_back({0x00401100, {'*', '.', 'a', 's', 'i', 0}});
-            folder.write(L"loader64.dll", test_program::file_bytes(layout));
+            const std::vector<std::uint8_t> bytes = test_program::file_bytes(layout);
+            HANDLE out = CreateFileW((folder + L"\\loader64.dll").c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, 0, nullptr);
+            DWORD written = 0;
+            WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+            CloseHandle(out);
         }
-        const std::wstring program = check::full_path_of(folder.file(L"game.exe"));
-        RunningGame game(program, folder.path(), c.away_from_site);
+        const std::wstring program = check::full_path_of(folder + L"\\game.exe");
+        RunningGame game(program, folder, c.away_from_site, c.state);
         ASSERT_TRUE(game.ready()) << "the host did not start";
-        EXPECT_EQ(game.owns_sites(), !c.away_from_site);
+        if (c.state != HostState::suspended) {
+            EXPECT_EQ(game.owns_sites(), !c.away_from_site);
+        }
+        for (const Placed& file : c.replaced) {
+            replace_in(folder, file);
+        }
 
         const GameMemory before = memory_of(game);
         StandIn platform(c.seam, game);
+        platform.set_folder(folder);
+        // Named twice, as players may: one block all the same.
         check::GameFolders folders;
-        const Lines block = utf8_lines(check::running_blocks({{L"game.exe", program}}, folders, platform));
+        const Lines block = utf8_lines(
+            check::running_blocks({{L"game.exe", program}, {L"game.exe", program}}, folders, platform));
 
         Lines expected;
         if (!c.lines.empty()) {
@@ -260,11 +552,16 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             const std::uint32_t end = game.image_base() + ((game.image_size() + 0xFFF) & ~0xFFFU);
             replace(line, "{image}", hex32(game.image_base()) + "-" + hex32(end));
             replace(line, "{other error}", utf8(check::platform_message(kOtherOpenError)));
+            replace(line, "{image error}", utf8(check::platform_message(kImageError)));
+            replace(line, "{partial copy}", utf8(check::platform_message(ERROR_PARTIAL_COPY)));
+            replace(line, "{folder}", utf8(folder));
             expected.push_back(line);
         }
         EXPECT_EQ(block, expected);
         const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
-                                        c.seam == Seam::ended_before_open;
+                                        c.seam == Seam::ended_before_open ||
+                                        c.seam == Seam::ending_list_fails ||
+                                        c.seam == Seam::ending_list_empty || c.seam == Seam::ending_at_site;
         if (!ended_in_the_check) {
             EXPECT_EQ(memory_of(game), before) << "the check changed the game's memory";
         }
@@ -274,23 +571,33 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
 
 // As players start it: the check named, by their paths, a program of the
 // same name in another folder that is not running, which brings no block
-// though it comes first, and the running program; the check's own process
-// never brings one.
+// though it comes first, the running program, twice, and another running
+// one that cannot be checked, as another program holds its file alone,
+// which brings none; the check's own process never brings one.
 TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
     const ScratchFolder folder(L"vasperine-running");
     const ScratchFolder idle(L"vasperine-idle");
-    copy_into(folder, {"VASPERINE_RUNNING_HOST", L"game.exe"});
-    copy_into(folder, kLoader);
-    copy_into(folder, kCopy);
-    copy_into(idle, {"VASPERINE_RUNNING_HOST", L"game.exe"});
+    const ScratchFolder held(L"vasperine-held");
+    for (const std::wstring& game_folder : {folder.path(), held.path()}) {
+        copy_into(game_folder, {"VASPERINE_RUNNING_HOST", L"game.exe"});
+        copy_into(game_folder, kLoader);
+        copy_into(game_folder, kCopy);
+    }
+    copy_into(idle.path(), {"VASPERINE_RUNNING_HOST", L"game.exe"});
     RunningGame game(folder.file(L"game.exe"), folder.path());
-    ASSERT_TRUE(game.ready());
+    RunningGame unchecked(held.file(L"game.exe"), held.path());
+    ASSERT_TRUE(game.ready() && unchecked.ready());
+    HANDLE alone =
+        CreateFileW(held.file(L"game.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(alone, INVALID_HANDLE_VALUE);
     const GameMemory before = memory_of(game);
 
     const std::wstring named = folder.file(L"game.exe");
     const Finished run =
-        run_program(build_file("VASPERINE_CHECK"), {idle.file(L"game.exe"), named}, idle.path());
-    EXPECT_EQ(run.exit_code, 0U);
+        run_program(build_file("VASPERINE_CHECK"),
+                    {idle.file(L"game.exe"), named, named, held.file(L"game.exe")}, idle.path());
+    CloseHandle(alone);
+    EXPECT_EQ(run.exit_code, 1U) << run.output;
     const Lines lines = output_lines(run.output);
     const Lines expected{utf8(named) + ", running as process " + std::to_string(game.id()), kLoaded,
                          kLoaderHere, kPatched};
@@ -303,6 +610,7 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
     }
     EXPECT_EQ(blocks, 1U) << run.output;
     EXPECT_EQ(memory_of(game), before);
+    EXPECT_TRUE(unchecked.end());
 
     wchar_t own[MAX_PATH];
     GetModuleFileNameW(nullptr, own, MAX_PATH);
@@ -314,6 +622,49 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
                      line.compare(line.size() - own_block.size(), own_block.size(), own_block) == 0)
             << line;
     }
+    EXPECT_TRUE(game.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Started with Wine set to load the folder's dinput8.dll native first, as
+// a launch option would set it, the game runs the folder's loader; the
+// check, started without that setting, tells so from what the game loaded
+// and gives the Wine note only for the program that is not running. (Wine
+// hands its own variables on to a program from its own start, whatever
+// the program starting it set: the setting is the game's own key, set
+// until the game has started.)
+TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
+    const ScratchFolder folder(L"vasperine-override");
+    for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"overridden.exe"},
+                               Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"launcher.exe"},
+                               Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
+                               Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
+        copy_into(folder.path(), file);
+    }
+    std::optional<ScopedRegistryValue> setting(
+        std::in_place, L"Software\\Wine\\AppDefaults\\overridden.exe\\DllOverrides", L"dinput8", L"n,b");
+    ASSERT_TRUE(setting->created());
+    RunningGame game(folder.file(L"overridden.exe"), folder.path());
+    setting.reset();
+    ASSERT_TRUE(game.ready());
+
+    const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
+    const Lines lines = output_lines(run.output);
+    const std::string note =
+        "  note: under Wine, dinput8.dll here is used only when set native then builtin; on "
+        "Steam, add WINEDLLOVERRIDES=\"dinput8=n,b\" %command% to the game's launch options";
+    const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
+                         "  loader: dinput8.dll, loaded from this folder", kPatched};
+    ASSERT_GE(lines.size(), expected.size()) << run.output;
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
+        << run.output;
+    Lines notes;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
+                 [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
+    EXPECT_EQ(notes, Lines{note + ", for launcher.exe"}) << run.output;
     EXPECT_TRUE(game.end());
 }
 
