@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "check/folder/folder_listing.h"
@@ -22,6 +23,105 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
         search.feed(bytes, size);
         return !search.all_found();
     });
+}
+
+// A file this large is searched by several threads at once; smaller ones
+// are taken whole, one file a thread. Reading and searching a piece cost
+// about the same, so one thread alone on one huge file takes twice a plain
+// read, and two still take a third more where the file is cached: one a
+// processor, up to four, read it as fast as a plain read does.
+constexpr std::uint64_t kSplitFileSize = 16 * std::uint64_t{ReadOnlyFile::kPieceSize};
+constexpr unsigned kMostSplitThreads = 4;
+// The parts that the threads take in turn, each through a handle of its
+// own: the platform reads a handle for one caller at a time, and reads in
+// order through its position about twice as fast as at offsets.
+constexpr std::uint64_t kPartSize = 8 * std::uint64_t{ReadOnlyFile::kPieceSize};
+
+// Which of `words` the file holds, searched by this thread alone.
+std::vector<bool> words_in_file(const ReadOnlyFile& file, const std::vector<TextWord>& words,
+                                std::uint8_t* buffer) {
+    TextSearch search(words);
+    search_file(file, search, buffer);
+    std::vector<bool> found(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        found[w] = search.found(w);
+    }
+    return found;
+}
+
+// What the threads share while they search one file's parts.
+struct SplitSearch {
+    SplitSearch(const std::wstring& path_, const ReadOnlyFile& file_, const std::vector<TextWord>& words_)
+        : path(path_),
+          file(file_),
+          words(words_),
+          parts((file_.size() + kPartSize - 1) / kPartSize),
+          found(words_.size(), false) {}
+
+    const std::wstring& path;
+    const ReadOnlyFile& file;  // opened at `path`, for the first thread
+    const std::vector<TextWord>& words;
+    std::uint64_t parts;
+    std::atomic<std::uint64_t> next_part{0};
+    std::atomic<bool> file_taken{false};
+    std::mutex found_lock;
+    std::vector<bool> found;
+    std::size_t found_count = 0;
+    std::atomic<bool> all_found{false};
+};
+
+// Searches one part through `file`, from the context before it to its end,
+// and adds what it found.
+void search_part(SplitSearch& shared, const ReadOnlyFile& file, std::uint64_t part, std::uint8_t* buffer) {
+    TextSearch search(shared.words);
+    const std::uint64_t start = part * kPartSize;
+    const std::uint64_t end = std::min(file.size(), start + kPartSize);
+    if (start != 0) {
+        const std::size_t context = search.context();
+        search.start_after(buffer, file.read_at(start - context, buffer, context));
+    }
+    std::uint64_t searched = start;
+    file.read_pieces(start, end, buffer, [&](const std::uint8_t* bytes, std::size_t size) {
+        search.feed(bytes, size);
+        searched += size;
+        return !search.all_found() && !shared.all_found;
+    });
+    // A read that fell short ends what can be known of the file there.
+    const bool ends_file = end == file.size() || searched < end;
+    const std::lock_guard<std::mutex> hold(shared.found_lock);
+    for (std::size_t w = 0; w < shared.words.size(); ++w) {
+        if (!shared.found[w] && (ends_file ? search.found(w) : search.found_before_end(w))) {
+            shared.found[w] = true;
+            ++shared.found_count;
+        }
+    }
+    shared.all_found = shared.found_count == shared.words.size();
+}
+
+// Which of `words` the file at `path`, opened as `file`, holds, searched by
+// several threads at once.
+std::vector<bool> words_in_file_on_threads(const std::wstring& path, const ReadOnlyFile& file,
+                                           const std::vector<TextWord>& words) {
+    SplitSearch shared(path, file, words);
+    auto take_parts = [&shared] {
+        // The first thread to start reads through the file as opened, the
+        // others open their own; one that cannot leaves the parts to them.
+        ReadOnlyFile own;
+        unsigned long error = 0;
+        const ReadOnlyFile* reader = &shared.file;
+        if (shared.file_taken.exchange(true)) {
+            if (!own.open(shared.path, error) || own.size() != shared.file.size()) {
+                return;
+            }
+            reader = &own;
+        }
+        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
+        for (std::uint64_t part; !shared.all_found && (part = shared.next_part++) < shared.parts;) {
+            search_part(shared, *reader, part, buffer.data());
+        }
+    };
+    run_on_threads(std::max(2U, std::min(kMostSplitThreads, processor_count())), take_parts);
+    return shared.found;
 }
 
 // Every loader names the files it looks for, ".asi". Most DLLs of a folder
@@ -45,27 +145,36 @@ const std::vector<TextWord>& subfolder_words() {
 }
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
+// A file large enough to be split over threads is left for later by the
+// threads that take files in turn (`split_later`).
 struct Found {
     bool is_loader = false;
     Loader loader;
+    bool left_for_later = false;
 };
 
-Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer) {
+enum class LargeFile { split_later, split_now };
+
+Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer, LargeFile large) {
     ReadOnlyFile file;
     unsigned long error = 0;
     if (!file.open(path, error)) {
         return {};
     }
-    TextSearch asi({kAsiWord});
-    search_file(file, asi, buffer);
-    if (!asi.found(0)) {
+    const bool split = file.size() >= kSplitFileSize;
+    if (split && large == LargeFile::split_later) {
+        return {false, {}, true};
+    }
+    const auto search = [&](const std::vector<TextWord>& words) {
+        return split ? words_in_file_on_threads(path, file, words) : words_in_file(file, words, buffer);
+    };
+    if (!search({kAsiWord})[0]) {
         return {};
     }
-    TextSearch subfolders(subfolder_words());
-    search_file(file, subfolders, buffer);
+    const std::vector<bool> subfolders = search(subfolder_words());
     ProgramHeaders headers;
     const bool sixty_four_bit = headers.read(file, true) == FileFault::sixty_four_bit;
-    return {true, {name, sixty_four_bit, subfolders.found(kPlugins), subfolders.found(kScripts)}};
+    return {true, {name, sixty_four_bit, subfolders[kPlugins], subfolders[kScripts]}};
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
@@ -104,14 +213,22 @@ std::vector<Loader> loaders_in(const std::wstring& folder) {
     // Searching a piece costs about what reading it does, so two threads
     // take the files in turn: one searches while the other reads. More
     // would not read faster, and would make a disk seek between files.
+    // The largest files come after, each split over threads of its own.
     std::atomic<std::size_t> next{0};
+    std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
     auto take_files = [&] {
-        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
+        std::vector<std::uint8_t> own_buffer(ReadOnlyFile::kPieceSize);
         for (std::size_t i; (i = next++) < names.size();) {
-            found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data());
+            found[i] =
+                loader_at(path_in(folder, names[i]), names[i], own_buffer.data(), LargeFile::split_later);
         }
     };
     run_on_two_threads(take_files);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (found[i].left_for_later) {
+            found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data(), LargeFile::split_now);
+        }
+    }
     std::vector<Loader> loaders;
     for (Found& one : found) {
         if (one.is_loader) {

@@ -38,8 +38,10 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t s
     return got;
 }
 
-bool ReadOnlyFile::rewind() const {
-    return SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+bool ReadOnlyFile::seek(std::uint64_t offset) const {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
 }
 
 std::size_t ReadOnlyFile::read_next(void* out, std::size_t size) const {
