@@ -25,17 +25,16 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
     });
 }
 
-// A file this large is searched by several threads at once; smaller ones
-// are taken whole, one file a thread. Reading and searching a piece cost
-// about the same, so one thread alone on one huge file takes twice a plain
-// read, and two still take a third more where the file is cached: one a
-// processor, up to four, read it as fast as a plain read does.
-constexpr std::uint64_t kSplitFileSize = 16 * std::uint64_t{ReadOnlyFile::kPieceSize};
+// A large file is searched by several threads at once; smaller ones are
+// taken whole, one file a thread. Reading and searching a piece cost about
+// the same, so one thread alone on one huge file takes twice a plain read,
+// and two still take a third more where the file is cached: one a
+// processor, up to four, read it as fast as a plain read does. Each reads
+// its parts through a handle of its own: the platform reads a handle for
+// one caller at a time, and reads in order through its position about
+// twice as fast as at offsets.
 constexpr unsigned kMostSplitThreads = 4;
-// The parts that the threads take in turn, each through a handle of its
-// own: the platform reads a handle for one caller at a time, and reads in
-// order through its position about twice as fast as at offsets.
-constexpr std::uint64_t kPartSize = 8 * std::uint64_t{ReadOnlyFile::kPieceSize};
+constexpr std::uint64_t kPartSize = kSplitPartSize;
 
 // Which of `words` the file holds, searched by this thread alone.
 std::vector<bool> words_in_file(const ReadOnlyFile& file, const std::vector<TextWord>& words,
