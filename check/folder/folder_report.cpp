@@ -128,7 +128,9 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
             return known;
         }
     }
-    folders_.push_back({path, loaders_in(path), {}});
+    std::vector<std::wstring> held;
+    std::vector<Loader> loaders = loaders_in(path, held);
+    folders_.push_back({path, std::move(loaders), {}, std::move(held)});
     return folders_.back();
 }
 
@@ -148,7 +150,11 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
                         places_text(loader) +
                         (loader.sixty_four_bit ? L", is a 64-bit DLL that a 32-bit game cannot load" : L""));
     }
-    if (folder.loaders.empty()) {
+    for (const std::wstring& name : folder.held_loaders) {
+        lines.push_back(L"  loader: " + printable(name) +
+                        L", which cannot be read now: another program holds it; close it and check again");
+    }
+    if (folder.loaders.empty() && folder.held_loaders.empty()) {
         lines.push_back(L"  loader: none: no DLL here looks for .asi files");
     }
 

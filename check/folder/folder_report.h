@@ -21,6 +21,9 @@ struct GameFolder {
     std::wstring path;  // full, without a trailing backslash
     std::vector<Loader> loaders;
     std::vector<FolderProgram> programs;  // in the order in which they were checked
+    // DLLs of loaders' names that another program held unread, which may
+    // be loaders, in name order.
+    std::vector<std::wstring> held_loaders = {};
 };
 
 // The folders of the programs checked, each with its loaders, found once,

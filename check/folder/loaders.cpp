@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "check/folder/folder_listing.h"
+#include "check/folder/loader_names.h"
 #include "check/platform/printable.h"
 #include "check/platform/two_threads.h"
 #include "check/program/imports.h"
@@ -145,11 +146,13 @@ const std::vector<TextWord>& subfolder_words() {
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
 // A file large enough to be split over threads is left for later by the
-// threads that take files in turn (`split_later`).
+// threads that take files in turn (`split_later`). A file of a loader's
+// name that another program holds cannot tell whether it is one (`held`).
 struct Found {
     bool is_loader = false;
     Loader loader;
     bool left_for_later = false;
+    bool held = false;
 };
 
 enum class LargeFile { split_later, split_now };
@@ -158,7 +161,7 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     ReadOnlyFile file;
     unsigned long error = 0;
     if (!file.open(path, error)) {
-        return {};
+        return {false, {}, false, held_by_another_program(error) && is_loader_name(name)};
     }
     const bool split = file.size() >= kSplitFileSize;
     if (split && large == LargeFile::split_later) {
@@ -207,6 +210,11 @@ constexpr const wchar_t* kReachTexts[] = {
 }  // namespace
 
 std::vector<Loader> loaders_in(const std::wstring& folder) {
+    std::vector<std::wstring> held;
+    return loaders_in(folder, held);
+}
+
+std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held) {
     const std::vector<std::wstring> names = files_in(folder, kDllExtension);
     std::vector<Found> found(names.size());
     // Searching a piece costs about what reading it does, so two threads
@@ -229,9 +237,11 @@ std::vector<Loader> loaders_in(const std::wstring& folder) {
         }
     }
     std::vector<Loader> loaders;
-    for (Found& one : found) {
-        if (one.is_loader) {
-            loaders.push_back(std::move(one.loader));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (found[i].is_loader) {
+            loaders.push_back(std::move(found[i].loader));
+        } else if (found[i].held) {
+            held.push_back(names[i]);
         }
     }
     return loaders;

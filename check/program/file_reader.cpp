@@ -49,6 +49,10 @@ std::size_t ReadOnlyFile::read_next(void* out, std::size_t size) const {
     return ReadFile(handle_, out, static_cast<DWORD>(size), &got, nullptr) != 0 ? got : 0;
 }
 
+bool held_by_another_program(unsigned long error_code) {
+    return error_code == ERROR_SHARING_VIOLATION;
+}
+
 std::wstring long_path_form(const std::wstring& full_path) {
     if (full_path.rfind(L"\\\\?\\", 0) == 0) {
         return full_path;

@@ -80,6 +80,10 @@ void ReadOnlyFile::read_pieces(std::uint64_t start, std::uint64_t end, std::uint
     }
 }
 
+// Whether an open failed with `error_code` as another program holds the
+// file and shares it with no reader, as an updater or a scanner may.
+bool held_by_another_program(unsigned long error_code);
+
 // The form of a full path that the platform's file calls take at any
 // length ("\\?\C:\..." or "\\?\UNC\server\share\...").
 std::wstring long_path_form(const std::wstring& full_path);

@@ -254,11 +254,14 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         "cannot load: rename it Vasperine.asi";
     const std::string damaged = ", damaged: not a 32-bit DLL; download it again";
     const std::string sixty_four = ", is a 64-bit DLL that a 32-bit game cannot load";
+    const std::string held = ", which cannot be read now: another program holds it; close it and check again";
     const std::string copy_name = "Vasperine (\u043A\u043E\u043F\u0438\u044F).asi";
     struct Loader {
         const wchar_t* name;
         Bytes text;
         bool sixty_four_bit;
+        // Held open by another program that shares it with no reader.
+        bool held = false;
     };
     struct Copy {
         std::string path;
@@ -336,6 +339,23 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v,
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a loader held by another program, beside one read",
+         {{L"dsound.dll", narrow("*.asi"), false}, {L"DInput8.dll", narrow("*.asi"), false, true}},
+         {},
+         1252,
+         {"  plugin: none in this folder, plugins\\ or scripts\\",
+          "  loader: dsound.dll, which looks for .asi files here", "  loader: DInput8.dll" + held}},
+        {"a loader held by another program alone",
+         {{L"xinput9_1_0.dll", narrow("*.asi"), false, true}},
+         {{"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: scripts\\Vasperine.asi" + v, "  loader: xinput9_1_0.dll" + held}},
+        {"a held DLL of no loader's name",
+         {{L"engine.dll", narrow("*.asi"), false, true}},
+         {},
+         1252,
+         {"  plugin: none in this folder, plugins\\ or scripts\\",
+          "  loader: none: no DLL here looks for .asi files"}},
     };
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     for (const Case& c : cases) {
@@ -343,8 +363,15 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         const ScratchFolder game(L"vasperine-places");
         CreateDirectoryW(game.file(L"plugins").c_str(), nullptr);
         CreateDirectoryW(game.file(L"scripts").c_str(), nullptr);
+        std::vector<HANDLE> holds;
         for (const Loader& loader : c.loaders) {
-            game.write(loader.name, dll_holding(loader.text, loader.sixty_four_bit));
+            const std::wstring path =
+                game.write(loader.name, dll_holding(loader.text, loader.sixty_four_bit));
+            if (loader.held) {
+                holds.push_back(
+                    CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                ASSERT_NE(holds.back(), INVALID_HANDLE_VALUE);
+            }
         }
         for (const Copy& copy : c.copies) {
             game.write(from_utf8(copy.path), copy.damaged ? program({}) : plugin);
@@ -352,6 +379,9 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         Lines expected{utf8(game.path()) + "\\"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(block_on(game, not_under_wine(c.code_page)), expected);
+        for (HANDLE hold : holds) {
+            CloseHandle(hold);
+        }
     }
 }
 
