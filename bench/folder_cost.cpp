@@ -107,7 +107,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"folder_cost: %ls\n", problem.c_str());
         return 1;
     }
-    constexpr std::uint64_t kGiB = 1024 * 1024 * 1024;
+    constexpr std::uint64_t kGiB = std::uint64_t{1024} * 1024 * 1024;
     const bool compared =
         compare_in(folder, bench::full_path(argv[4]), bench::full_path(argv[5]), kRounds,
                    "folder report: check vs plain read", 1.50) &&

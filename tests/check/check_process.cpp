@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr DWORD kPatienceMs = 60000;
 constexpr DWORD kPollMs = 5;
 // Every run that a test program starts ends within this time of the
 // program's start, whatever the run does: well below CTest's limit of

@@ -15,6 +15,9 @@ struct Finished {
     bool ended;  // false when it was still running when its patience ran out, and was ended
 };
 
+// How long a run is given, unless told otherwise: a minute.
+constexpr unsigned long kDefaultPatienceMs = 60000;
+
 // A run lasts no longer than its patience and this, to end it and to let
 // go of its output, whatever it does: it may never end, or leave its output
 // open in a program that it started.
@@ -32,7 +35,7 @@ enum class CapturedBy { pipe, file, full_disk, closed_handle, closed_pipe };
 
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
                      const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe,
-                     unsigned long patience_ms = 60000);
+                     unsigned long patience_ms = kDefaultPatienceMs);
 
 // Whether this platform has the device that CapturedBy::full_disk writes to.
 bool has_full_disk_device();
@@ -54,7 +57,7 @@ public:
     void let_go();
     // Waits, up to a minute or `patience_ms`, until no process holds the
     // pipe.
-    void wait_until_gone(unsigned long patience_ms = 60000) const;
+    void wait_until_gone(unsigned long patience_ms = kDefaultPatienceMs) const;
 
 private:
     void* held_ = nullptr;

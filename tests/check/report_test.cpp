@@ -347,6 +347,20 @@ TEST(Report, OfACraftedFileNamesTheCause) {
             put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage), 0x00760000);
         },
         "  error: not a Windows program: its image would end past 4 GB");
+    // Fields that the check takes but the platform's mapper refuses, with
+    // ERROR_BAD_EXE_FORMAT: no program, not a file that cannot be opened.
+    add(
+        "section alignment below a page and the file alignment",
+        [&](auto& b) {
+            put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SectionAlignment), 0x100);
+        },
+        not_a_program);
+    add(
+        "a section's address off the section alignment",
+        [&](auto& b) {
+            put<std::uint32_t>(b, first_section + offsetof(IMAGE_SECTION_HEADER, VirtualAddress), 0x1234);
+        },
+        not_a_program);
     // NT headers near the end of the first page, whose section table runs
     // on into the first section as the mapper lays it out.
     for (const std::int32_t e_lfanew : {0xF00, 0xFFC}) {
@@ -446,6 +460,26 @@ TEST(Report, ShowsTheBytesAndTheSectionThatThePlatformMaps) {
          ".site"},
         {"a section with raw data at pointer 0",
          [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].PointerToRawData = 0; }, ".site"},
+        // Zero fills only to the end of the page where its file data ends:
+        // the rest of its extent keeps the earlier section's bytes.
+        {"a later section from the page before the site's, whose raw data ends in that page",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[2].VirtualAddress = sections[1].VirtualAddress - 0x1000;
+             sections[2].Misc.VirtualSize = 0x2000;
+             sections[2].SizeOfRawData = 0x200;
+             std::memcpy(sections[2].Name, ".over\0\0", 8);
+         },
+         ".over"},
+        {"a section table that ends exactly at SizeOfHeaders",
+         [](auto& file, IMAGE_SECTION_HEADER* sections, DWORD) {
+             auto* optional = reinterpret_cast<IMAGE_OPTIONAL_HEADER32*>(
+                 reinterpret_cast<std::uint8_t*>(sections) - sizeof(IMAGE_OPTIONAL_HEADER32));
+             const auto* header = reinterpret_cast<const IMAGE_FILE_HEADER*>(
+                 reinterpret_cast<std::uint8_t*>(optional) - sizeof(IMAGE_FILE_HEADER));
+             optional->SizeOfHeaders = static_cast<DWORD>(
+                 reinterpret_cast<std::uint8_t*>(sections + header->NumberOfSections) - file.data());
+         },
+         ".site"},
     };
     const ScratchFolder folder;
     for (std::size_t i = 0; i < std::size(crafted); ++i) {
