@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "check/program/file_reader.h"
 #include "check/program/program_file.h"
 #include "check/report.h"
 #include "tests/check/scratch_folder.h"
@@ -742,6 +745,53 @@ TEST(Report, ReadsAProgramThatAnotherProgramHolds) {
             EXPECT_FALSE(checked);
         }
     }
+}
+
+// A file that grows after the check opened it, as one being written or
+// downloaded: every read, whole, in parts or at an offset, stops at its
+// size as it was then, so that a file that grows for ever holds nothing up.
+TEST(Report, ReadsAFileThatGrowsNoFurtherThanItsSizeWhenOpened) {
+    const ScratchFolder folder;
+    constexpr std::size_t kPiece = check::ReadOnlyFile::kPieceSize;
+    const std::size_t size = 2 * kPiece + 100;
+    const std::wstring path = folder.write(L"growing.dll", std::vector<std::uint8_t>(size, 0x11));
+    check::ReadOnlyFile file;
+    unsigned long error = 0;
+    ASSERT_TRUE(file.open(path, error)) << "error " << error;
+    HANDLE writer = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const std::vector<std::uint8_t> more(2 * kPiece, 0x22);
+    DWORD written = 0;
+    ASSERT_NE(WriteFile(writer, more.data(), static_cast<DWORD>(more.size()), &written, nullptr), 0);
+    CloseHandle(writer);
+
+    std::vector<std::uint8_t> buffer(kPiece);
+    const auto read_through = [&](std::uint64_t start, std::uint64_t end) {
+        std::size_t total = 0;
+        bool only_first_bytes = true;
+        file.read_pieces(start, end, buffer.data(), [&](const std::uint8_t* bytes, std::size_t got) {
+            total += got;
+            only_first_bytes = only_first_bytes && std::count(bytes, bytes + got, 0x22) == 0;
+            return true;
+        });
+        EXPECT_TRUE(only_first_bytes);
+        return total;
+    };
+    EXPECT_EQ(file.size(), size);
+    EXPECT_EQ(read_through(0, UINT64_MAX), size);
+    EXPECT_EQ(read_through(kPiece, size + kPiece), size - kPiece);
+    EXPECT_EQ(read_through(size, size + kPiece), 0U);
+    std::size_t whole = 0;
+    file.read_pieces(buffer.data(), [&](const std::uint8_t*, std::size_t got) {
+        whole += got;
+        return true;
+    });
+    EXPECT_EQ(whole, size);
+    EXPECT_EQ(file.read_at(size - 10, buffer.data(), 20), 10U);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + 10, 0x11), 10);
+    EXPECT_EQ(file.read_at(size, buffer.data(), 20), 0U);
+    EXPECT_EQ(file.read_at(size + 5, buffer.data(), 20), 0U);
 }
 
 // The platform's loader maps no file whose full path has MAX_PATH
