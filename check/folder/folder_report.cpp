@@ -134,6 +134,15 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
     return folders_.back();
 }
 
+std::vector<std::wstring> held_loader_lines(const GameFolder& folder) {
+    std::vector<std::wstring> lines;
+    for (const std::wstring& name : folder.held_loaders) {
+        lines.push_back(L"  loader: " + printable(name) +
+                        L", which cannot be read now: another program holds it; close it and check again");
+    }
+    return lines;
+}
+
 FolderPlatform this_platform() {
     return {running_under_wine(), ansi_code_page(), system_folder()};
 }
@@ -150,10 +159,8 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
                         places_text(loader) +
                         (loader.sixty_four_bit ? L", is a 64-bit DLL that a 32-bit game cannot load" : L""));
     }
-    for (const std::wstring& name : folder.held_loaders) {
-        lines.push_back(L"  loader: " + printable(name) +
-                        L", which cannot be read now: another program holds it; close it and check again");
-    }
+    const std::vector<std::wstring> held = held_loader_lines(folder);
+    lines.insert(lines.end(), held.begin(), held.end());
     if (folder.loaders.empty() && folder.held_loaders.empty()) {
         lines.push_back(L"  loader: none: no DLL here looks for .asi files");
     }

@@ -54,6 +54,10 @@ struct FolderPlatform {
 // This system's answers.
 FolderPlatform this_platform();
 
+// One line for each DLL of the folder that may be a loader but that
+// another program holds unread, for the folder's block and each program's.
+std::vector<std::wstring> held_loader_lines(const GameFolder& folder);
+
 // The folder's block: its path, the copies of the plugin, the loaders and
 // the notes that apply.
 std::vector<std::wstring> folder_block(const GameFolder& folder,

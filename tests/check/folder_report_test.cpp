@@ -240,6 +240,40 @@ TEST(Folder, WithoutLoadersAndWithADamagedCopySaysSo) {
                      "  loader: none: no DLL here looks for .asi files"}));
 }
 
+// A DLL of a loader's name that another program holds unread may be a
+// loader: each program's block names it as the folder's does, and neither
+// says that the folder has none.
+TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
+    const std::string held =
+        "  loader: dinput8.dll, which cannot be read now: another program holds it; close it and "
+        "check again";
+    for (const bool with_another : {false, true}) {
+        SCOPED_TRACE(with_another ? "beside a loader that is read" : "alone");
+        const ScratchFolder game(L"vasperine-held");
+        game.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
+        if (with_another) {
+            game.write(L"dsound.dll", dll_holding(narrow("*.asi")));
+        }
+        const std::wstring path = game.write(L"dinput8.dll", dll_holding(narrow("*.asi")));
+        HANDLE hold = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+        check::GameFolders folders;
+        Lines expected{held};
+        if (with_another) {
+            expected.insert(
+                expected.begin(),
+                "  loader: dsound.dll, which this program does not name; it may still load through "
+                "another DLL");
+        }
+        EXPECT_EQ(loader_lines_of(game.file(L"game.exe"), folders), expected);
+        const Lines block = utf8_lines(check::folder_block(folders.folder(game.path())));
+        EXPECT_NE(std::find(block.begin(), block.end(), held), block.end());
+        EXPECT_EQ(std::find(block.begin(), block.end(), "  loader: none: no DLL here looks for .asi files"),
+                  block.end());
+        CloseHandle(hold);
+    }
+}
+
 // Where each loader looks: beside the game always, in plugins\ and in scripts\ too
 // when its file names them as words of their own, in narrow or wide text;
 // a copy where no 32-bit loader looks, or whose name the ANSI code page
