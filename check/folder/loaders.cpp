@@ -222,15 +222,15 @@ std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstr
     // would not read faster, and would make a disk seek between files.
     // The largest files come after, each split over threads of its own.
     std::atomic<std::size_t> next{0};
-    std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
     auto take_files = [&] {
-        std::vector<std::uint8_t> own_buffer(ReadOnlyFile::kPieceSize);
+        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
         for (std::size_t i; (i = next++) < names.size();) {
-            found[i] =
-                loader_at(path_in(folder, names[i]), names[i], own_buffer.data(), LargeFile::split_later);
+            found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data(), LargeFile::split_later);
         }
     };
     run_on_two_threads(take_files);
+    // For a file that is no longer large enough to split when opened again.
+    std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (found[i].left_for_later) {
             found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data(), LargeFile::split_now);
