@@ -24,13 +24,13 @@ DWORD align_up(DWORD value, DWORD alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-void write_headers(std::vector<std::uint8_t>& file) {
+void write_headers(std::uint8_t* file, std::size_t file_size) {
     IMAGE_DOS_HEADER dos{};
     dos.e_magic = IMAGE_DOS_SIGNATURE;
     dos.e_lfanew = kNtHeadersOffset;
-    std::memcpy(file.data(), &dos, sizeof dos);
+    std::memcpy(file, &dos, sizeof dos);
 
-    const DWORD data_size = static_cast<DWORD>(file.size()) - kHeadersSize;
+    const DWORD data_size = static_cast<DWORD>(file_size) - kHeadersSize;
     NtHeaders headers{};
     headers.nt.Signature = IMAGE_NT_SIGNATURE;
     IMAGE_FILE_HEADER& image = headers.nt.FileHeader;
@@ -66,7 +66,7 @@ void write_headers(std::vector<std::uint8_t>& file) {
     section.SizeOfRawData = data_size;
     section.PointerToRawData = kHeadersSize;
     section.Characteristics = IMAGE_SCN_CNT_INITIALIZED_DATA | IMAGE_SCN_MEM_READ;
-    std::memcpy(file.data() + kNtHeadersOffset, &headers, sizeof headers);
+    std::memcpy(file + kNtHeadersOffset, &headers, sizeof headers);
 }
 
 // xorshift32: cheap, and the same bytes from the same seed on every run.
@@ -123,13 +123,17 @@ void write_loader_text(std::vector<std::uint8_t>& file, LoaderText text) {
 
 std::vector<std::uint8_t> filler_dll(std::size_t size, std::uint32_t seed, LoaderText text) {
     std::vector<std::uint8_t> file(size, 0);
-    write_headers(file);
+    write_headers(file.data(), size);
     write_filler(file.data() + kHeadersSize, size - kHeadersSize, seed);
     break_chance_loader_texts(file.data() + kHeadersSize, size - kHeadersSize);
     if (text != LoaderText::none) {
         write_loader_text(file, text);
     }
     return file;
+}
+
+void write_filler_dll_headers(std::uint8_t* start, std::size_t file_size) {
+    write_headers(start, file_size);
 }
 
 }  // namespace bench

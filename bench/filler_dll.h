@@ -23,4 +23,10 @@ enum class LoaderText {
 // ".asi" in any case, narrow or wide: only `text` makes a loader.
 std::vector<std::uint8_t> filler_dll(std::size_t size, std::uint32_t seed, LoaderText text);
 
+// Writes over the headers at `start` those of such a DLL of `file_size`
+// bytes, for a file too large to be made in memory whole: one written
+// block by block, its data section the filler of a smaller one again and
+// again.
+void write_filler_dll_headers(std::uint8_t* start, std::size_t file_size);
+
 }  // namespace bench

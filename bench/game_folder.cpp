@@ -82,6 +82,30 @@ std::wstring write_file(const std::wstring& path, const std::vector<std::uint8_t
     return problem;
 }
 
+// A DLL of `size` bytes, a multiple of the filler's block, written block
+// by block: one 3 GiB file is more than a 32-bit process can hold.
+std::wstring write_huge_dll(const std::wstring& path, std::uint64_t size) {
+    constexpr std::size_t kBlockSize = 4 * 1024 * 1024;
+    std::vector<std::uint8_t> block = filler_dll(kBlockSize, kFillerSeed, LoaderText::none);
+    const std::vector<std::uint8_t> later_block = block;
+    write_filler_dll_headers(block.data(), static_cast<std::size_t>(size));
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return failure(L"cannot create", path);
+    }
+    std::wstring problem;
+    for (std::uint64_t written = 0; problem.empty() && written < size; written += kBlockSize) {
+        const std::vector<std::uint8_t>& bytes = written == 0 ? block : later_block;
+        DWORD wrote = 0;
+        if (WriteFile(file, bytes.data(), kBlockSize, &wrote, nullptr) == 0 || wrote != kBlockSize) {
+            problem = failure(L"cannot write", path);
+        }
+    }
+    CloseHandle(file);
+    return problem;
+}
+
 std::wstring copy_file(const std::wstring& from, const std::wstring& to) {
     return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0 ? L"" : failure(L"cannot copy to", to);
 }
@@ -133,6 +157,27 @@ std::wstring write_game_folder(const std::wstring& folder, const std::wstring& p
     }
     if (problem.empty()) {
         problem = write_tree(folder + L"\\data", 1);
+    }
+    if (problem.empty()) {
+        problem = copy_file(program, folder + L"\\game.exe");
+    }
+    if (problem.empty()) {
+        problem = copy_file(check, folder + L"\\" + kCheckName);
+    }
+    return problem;
+}
+
+void remove_folder(const std::wstring& folder) {
+    if (empty_folder(folder).empty()) {
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
+std::wstring write_huge_dll_folder(const std::wstring& folder, std::uint64_t dll_size,
+                                   const std::wstring& program, const std::wstring& check) {
+    std::wstring problem = empty_folder(folder);
+    if (problem.empty()) {
+        problem = write_huge_dll(folder + L"\\engine.dll", dll_size);
     }
     if (problem.empty()) {
         problem = copy_file(program, folder + L"\\game.exe");

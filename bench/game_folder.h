@@ -4,6 +4,7 @@
 // many large DLLs, a few of them plugin loaders, one program, and the
 // check itself, so that the check's no-argument mode reports the folder.
 
+#include <cstdint>
 #include <string>
 
 namespace bench {
@@ -21,5 +22,15 @@ std::wstring full_path(const std::wstring& path);
 // nothing.
 std::wstring write_game_folder(const std::wstring& folder, const std::wstring& program,
                                const std::wstring& check);
+
+// Makes `folder` hold exactly one DLL of `dll_size` bytes (a multiple of
+// 4 MiB) that is no loader, engine.dll, with game.exe and the check as
+// above: the folder whose one file the check reads as much of as it can.
+std::wstring write_huge_dll_folder(const std::wstring& folder, std::uint64_t dll_size,
+                                   const std::wstring& program, const std::wstring& check);
+
+// Removes `folder` and the files in it, so that gigabytes do not stay
+// behind in the build tree.
+void remove_folder(const std::wstring& folder);
 
 }  // namespace bench

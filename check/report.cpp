@@ -207,7 +207,13 @@ ProgramReport check_program(ProgramFile& program, const std::wstring& path, Game
         // reach each loader.
         GameFolder& folder = folders->folder_of(program.full_path());
         std::vector<LoaderReach> reach = program_reach(program.file(), program.headers(), folder.loaders);
-        for (std::wstring& line : program_loader_lines(folder.loaders, reach)) {
+        // A folder whose only loaders another program holds has not none.
+        if (!folder.loaders.empty() || folder.held_loaders.empty()) {
+            for (std::wstring& line : program_loader_lines(folder.loaders, reach)) {
+                report.lines.push_back(std::move(line));
+            }
+        }
+        for (std::wstring& line : held_loader_lines(folder)) {
             report.lines.push_back(std::move(line));
         }
         for (std::wstring& line :

@@ -65,26 +65,35 @@ ensure_prerequisites() {
     done
 }
 
+# How many jobs the build and the tests run at once: JOBS, when set to a
+# positive number, else as many as the machine has cores.
+job_count() {
+    case "${JOBS:-}" in
+        '' | *[!0-9]* | 0) nproc ;;
+        *) echo "$JOBS" ;;
+    esac
+}
+
 # The build and test presets cannot be pointed at another folder, so in a
 # folder named by VASPERINE_BUILD the last two steps spell out what their
-# presets hold. Both use as many jobs as the machine has cores.
+# presets hold. Both run job_count() jobs at once.
 configure() {
     cmake -S "$VASPERINE_ROOT" --preset "$VASPERINE_PRESET" -B "$VASPERINE_BUILD" >/dev/null
 }
 
 build() {
     if [ "$VASPERINE_BUILD" -ef "$VASPERINE_PRESET_BUILD" ]; then
-        (cd "$VASPERINE_ROOT" && cmake --build --preset "$VASPERINE_PRESET" -j "$(nproc)" "$@")
+        (cd "$VASPERINE_ROOT" && cmake --build --preset "$VASPERINE_PRESET" -j "$(job_count)" "$@")
     else
-        cmake --build "$VASPERINE_BUILD" -j "$(nproc)" "$@"
+        cmake --build "$VASPERINE_BUILD" -j "$(job_count)" "$@"
     fi
 }
 
 run_tests() {
     if [ "$VASPERINE_BUILD" -ef "$VASPERINE_PRESET_BUILD" ]; then
-        (cd "$VASPERINE_ROOT" && ctest --preset "$VASPERINE_PRESET" -j "$(nproc)")
+        (cd "$VASPERINE_ROOT" && ctest --preset "$VASPERINE_PRESET" -j "$(job_count)")
     else
-        ctest --test-dir "$VASPERINE_BUILD" --output-on-failure --no-tests=error -j "$(nproc)"
+        ctest --test-dir "$VASPERINE_BUILD" --output-on-failure --no-tests=error -j "$(job_count)"
     fi
 }
 

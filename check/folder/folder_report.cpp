@@ -217,7 +217,7 @@ void find_loaders_and_copies(GameFolder& folder) {
             if (task == 0) {
                 folder.copies = find_plugin_copies(folder.path);
             } else {
-                folder.loaders = loaders_in(folder.path);
+                folder.loaders = loaders_in(folder.path, folder.held_loaders);
             }
         }
     };
@@ -242,6 +242,15 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
     return found;
 }
 
+std::vector<std::wstring> held_loader_lines(const GameFolder& folder) {
+    std::vector<std::wstring> lines;
+    for (const std::wstring& name : folder.held_loaders) {
+        lines.push_back(L"  loader: " + printable(name) +
+                        L", which cannot be read now: another program holds it; close it and check again");
+    }
+    return lines;
+}
+
 FolderPlatform this_platform() {
     return {running_under_wine(), ansi_code_page(), system_folder()};
 }
@@ -257,7 +266,9 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
     for (const Loader& loader : folder.loaders) {
         lines.push_back(loader_line(loader));
     }
-    if (folder.loaders.empty()) {
+    const std::vector<std::wstring> held = held_loader_lines(folder);
+    lines.insert(lines.end(), held.begin(), held.end());
+    if (folder.loaders.empty() && folder.held_loaders.empty()) {
         lines.push_back(L"  loader: none: no DLL here looks for .asi files");
     }
 

@@ -23,6 +23,9 @@ struct GameFolder {
     std::vector<Loader> loaders;
     std::vector<FoundCopy> copies;        // of the plugin, there and in the folders inside it
     std::vector<FolderProgram> programs;  // in the order in which they were checked
+    // DLLs of loaders' names that another program held unread, which may
+    // be loaders, in name order.
+    std::vector<std::wstring> held_loaders = {};
 };
 
 // The folders of the programs checked, each with its loaders, found once,
@@ -61,6 +64,10 @@ struct LoadedLoader {
     std::wstring program;  // the program's file name, as FolderProgram::name
     std::wstring loader;   // the loader's file name
 };
+
+// One line for each DLL of the folder that may be a loader but that
+// another program holds unread, for the folder's block and each program's.
+std::vector<std::wstring> held_loader_lines(const GameFolder& folder);
 
 // The folder's block: its path, the copies of the plugin, the loaders and
 // the notes that apply; no Wine note about a loader counts a program that

@@ -5,6 +5,7 @@
 // loads and loads every .asi file it finds; every such loader names the
 // files it looks for, so a DLL whose file holds the text ".asi" is one.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace check {
 
 struct Loader {
     std::wstring name;  // as the folder spells it, "dinput8.dll"
-    bool sixty_four_bit;
+    bool sixty_four_bit = false;
     // Where it looks: its file names the subfolders, as loaders build their
     // search paths from the names.
     LoaderPlaces places;
@@ -32,8 +33,15 @@ struct Loader {
 // How a program comes to load a loader.
 enum class LoaderReach { imports, names, does_not_name };
 
-// The loaders directly in `folder`, in name order.
+// The loaders directly in `folder`, in name order. A file of at least
+// kSplitFileSize bytes is searched by several threads at once, each taking
+// parts of kSplitPartSize bytes in turn; a word may straddle two parts.
+constexpr std::uint64_t kSplitFileSize = 16 * std::uint64_t{ReadOnlyFile::kPieceSize};
+constexpr std::uint64_t kSplitPartSize = 8 * std::uint64_t{ReadOnlyFile::kPieceSize};
 std::vector<Loader> loaders_in(const std::wstring& folder);
+// The same, with the names of the DLLs there that a loader could be,
+// by their names, but that another program holds unread, in name order.
+std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held);
 
 // For each of `loaders`, in their order, whether the program imports it,
 // names it in its file, or does neither.

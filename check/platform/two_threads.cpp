@@ -29,3 +29,13 @@ void wait_for_thread(void* thread) {
 }
 
 }  // namespace check::detail
+
+namespace check {
+
+unsigned processor_count() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return system.dwNumberOfProcessors > 0 ? system.dwNumberOfProcessors : 1;
+}
+
+}  // namespace check

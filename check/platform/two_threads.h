@@ -1,7 +1,7 @@
 #pragma once
 
 // Work shared by two threads: the caller's and one more, where the
-// platform gives one.
+// platform gives one; or by a few, one a processor.
 
 namespace check {
 
@@ -10,6 +10,15 @@ namespace check {
 // be started. `work` takes its share of a common task itself.
 template <typename Work>
 void run_on_two_threads(Work& work);
+
+// The same on `count` threads, this one among them, at most kMostThreads;
+// on as many as can be started.
+constexpr unsigned kMostThreads = 8;
+template <typename Work>
+void run_on_threads(unsigned count, Work& work);
+
+// How many threads the machine's processors run at once, at least 1.
+unsigned processor_count();
 
 namespace detail {
 // Starts `run(context)` on a thread of its own; false when none starts.
@@ -31,12 +40,21 @@ __attribute__((stdcall)) unsigned long thread_entry(void* start);
 
 template <typename Work>
 void run_on_two_threads(Work& work) {
-    void* thread = nullptr;
-    const bool started =
-        detail::start_thread([](void* context) { (*static_cast<Work*>(context))(); }, &work, thread);
+    run_on_threads(2, work);
+}
+
+template <typename Work>
+void run_on_threads(unsigned count, Work& work) {
+    void* threads[kMostThreads] = {};
+    unsigned started = 0;
+    while (started + 1 < count && started + 1 < kMostThreads &&
+           detail::start_thread([](void* context) { (*static_cast<Work*>(context))(); }, &work,
+                                threads[started])) {
+        ++started;
+    }
     work();
-    if (started) {
-        detail::wait_for_thread(thread);
+    for (unsigned i = 0; i < started; ++i) {
+        detail::wait_for_thread(threads[i]);
     }
 }
 

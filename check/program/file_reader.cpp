@@ -38,13 +38,19 @@ std::size_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t s
     return got;
 }
 
-bool ReadOnlyFile::rewind() const {
-    return SetFilePointerEx(handle_, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+bool ReadOnlyFile::seek(std::uint64_t offset) const {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
 }
 
 std::size_t ReadOnlyFile::read_next(void* out, std::size_t size) const {
     DWORD got = 0;
     return ReadFile(handle_, out, static_cast<DWORD>(size), &got, nullptr) != 0 ? got : 0;
+}
+
+bool held_by_another_program(unsigned long error_code) {
+    return error_code == ERROR_SHARING_VIOLATION;
 }
 
 std::wstring long_path_form(const std::wstring& full_path) {

@@ -41,11 +41,17 @@ public:
     template <typename Take>
     void read_pieces(std::uint8_t* buffer, Take&& take) const;
 
+    // The same for the bytes from `start` to `end` alone. Reads in order
+    // through the handle's own position, which the platform reads about
+    // twice as fast as at offsets: only one caller at a time.
+    template <typename Take>
+    void read_pieces(std::uint64_t start, std::uint64_t end, std::uint8_t* buffer, Take&& take) const;
+
     static constexpr std::size_t kPieceSize = 1 << 20;
 
 private:
-    // The file read from its start on, as the platform reads it fastest.
-    bool rewind() const;
+    // The file read from `offset` on, as the platform reads it fastest.
+    bool seek(std::uint64_t offset) const;
     std::size_t read_next(void* out, std::size_t size) const;
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
@@ -54,10 +60,17 @@ private:
 
 template <typename Take>
 void ReadOnlyFile::read_pieces(std::uint8_t* buffer, Take&& take) const {
-    if (!rewind()) {
+    read_pieces(0, size_, buffer, take);
+}
+
+template <typename Take>
+void ReadOnlyFile::read_pieces(std::uint64_t start, std::uint64_t end, std::uint8_t* buffer,
+                               Take&& take) const {
+    end = std::min(end, size_);
+    if (start >= end || !seek(start)) {
         return;
     }
-    for (std::uint64_t left = size_; left != 0;) {
+    for (std::uint64_t left = end - start; left != 0;) {
         const std::size_t got =
             read_next(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(left, kPieceSize)));
         if (got == 0 || !take(static_cast<const std::uint8_t*>(buffer), got)) {
@@ -66,6 +79,10 @@ void ReadOnlyFile::read_pieces(std::uint8_t* buffer, Take&& take) const {
         left -= got;
     }
 }
+
+// Whether an open failed with `error_code` as another program holds the
+// file and shares it with no reader, as an updater or a scanner may.
+bool held_by_another_program(unsigned long error_code);
 
 // The form of a full path that the platform's file calls take at any
 // length ("\\?\C:\..." or "\\?\UNC\server\share\...").

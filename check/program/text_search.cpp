@@ -328,6 +328,12 @@ void TextSearch::feed(const std::uint8_t* bytes, std::size_t size) {
     keep_tail(bytes, size);
 }
 
+void TextSearch::start_after(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t kept = std::min(size, context_);
+    tail_.assign(bytes + (size - kept), bytes + size);
+    fed_all_in_tail_ = false;
+}
+
 bool TextSearch::found(std::size_t word) const {
     if (found_[word]) {
         return true;

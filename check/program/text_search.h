@@ -49,6 +49,22 @@ public:
     // Every word is found whatever bytes follow, so that a reader may stop.
     bool all_found() const { return found_count_ == words_.size(); }
 
+    // A file may be searched in parts, one search each, when each part's
+    // search but the first starts after the bytes before its part and each
+    // but the last is asked found_before_end(): a word found by any of them
+    // is in the file, and each word of the file is found by one.
+    //
+    // The bytes just before the first piece, at most context() of them
+    // counting: what a word at the part's start follows, not searched
+    // themselves. Before the first feed.
+    void start_after(const std::uint8_t* bytes, std::size_t size);
+    std::size_t context() const { return context_; }
+
+    // Whether the word lies in the bytes fed, taken as a part that the file
+    // goes on after: a word that its last context() bytes would decide is
+    // left to the next part's search, which starts after them.
+    bool found_before_end(std::size_t word) const { return found_[word]; }
+
 private:
     // Marks the words found in bytes fed, which start the file or not.
     void scan(const std::uint8_t* bytes, std::size_t size, bool starts_file);

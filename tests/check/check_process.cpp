@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,21 +10,48 @@
 
 namespace {
 
-constexpr DWORD kPatienceMs = 60000;
 constexpr DWORD kPollMs = 5;
 constexpr DWORD kPipeWithoutWaitBytes = 1024;
+// Every run that a test program starts ends within this time of the
+// program's start, whatever the run does: well below CTest's limit of
+// 300 s for the program, so that a run that never ends, or output that is
+// never closed, fails the test that started it, not CTest's limit.
+constexpr DWORD kProgramBoundMs = 240000;
+const DWORD kProgramStarted = GetTickCount();
 // Under Wine, the Unix device that takes no byte: every write to it fails
 // as on a full disk.
 const wchar_t* const kFullDevice = L"Z:\\dev\\full";
 
-std::string drain(HANDLE in) {
+DWORD left_of(DWORD began, DWORD patience_ms) {
+    const DWORD spent = GetTickCount() - began;
+    return spent < patience_ms ? patience_ms - spent : 0;
+}
+
+// Reads the pipe until its last write end closes, or until `patience_ms`
+// from `began` have passed: the program, or one that it started, may hold
+// its output open for ever.
+std::string drain(HANDLE in, DWORD began, DWORD patience_ms) {
     std::string output;
     char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(in, buffer, sizeof buffer, &read, nullptr) != 0 && read != 0) {
+    for (;;) {
+        DWORD available = 0;
+        if (PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) == 0) {
+            return output;
+        }
+        if (available == 0) {
+            if (left_of(began, patience_ms) == 0) {
+                return output;
+            }
+            Sleep(kPollMs);
+            continue;
+        }
+        DWORD read = 0;
+        if (ReadFile(in, buffer, std::min<DWORD>(available, sizeof buffer), &read, nullptr) == 0 ||
+            read == 0) {
+            return output;
+        }
         output.append(buffer, read);
     }
-    return output;
 }
 
 }  // namespace
@@ -46,14 +74,19 @@ void HeldByDescendants::let_go() {
     }
 }
 
-void HeldByDescendants::wait_until_gone() const {
+void HeldByDescendants::wait_until_gone(unsigned long patience_ms) const {
     const DWORD began = GetTickCount();
+    const DWORD patience = bounded_patience(patience_ms);
     // Nothing is written to the pipe: it stays readable until its last
     // write end closes.
     while (PeekNamedPipe(watched_, nullptr, 0, nullptr, nullptr, nullptr) != 0 &&
-           GetTickCount() - began < kPatienceMs) {
+           left_of(began, patience) != 0) {
         Sleep(kPollMs);
     }
+}
+
+unsigned long bounded_patience(unsigned long wanted_ms) {
+    return std::min<DWORD>(wanted_ms, left_of(kProgramStarted, kProgramBoundMs));
 }
 
 std::wstring command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
@@ -65,7 +98,7 @@ std::wstring command_line(const std::wstring& program, const std::vector<std::ws
 }
 
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                     const std::wstring& current_folder, CapturedBy captured_by) {
+                     const std::wstring& current_folder, CapturedBy captured_by, unsigned long patience_ms) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
@@ -134,20 +167,25 @@ Finished run_program(const std::wstring& program, const std::vector<std::wstring
     if (started == 0) {
         finished.output = "cannot start the program, error " + std::to_string(start_error);
     } else {
+        const DWORD began = GetTickCount();
+        const DWORD patience = bounded_patience(patience_ms);
+        // A pipe that takes without waiting only what fits is read once the
+        // program has ended, so that what it could not take stays lost.
         if (read_end != nullptr && captured_by != CapturedBy::pipe_without_wait) {
-            finished.output = drain(read_end);
+            finished.output = drain(read_end, began, patience);
         }
-        finished.ended = WaitForSingleObject(process.hProcess, kPatienceMs) == WAIT_OBJECT_0;
+        finished.ended = WaitForSingleObject(process.hProcess, left_of(began, patience)) == WAIT_OBJECT_0;
         if (captured_by == CapturedBy::pipe_without_wait) {
-            finished.output = drain(read_end);
+            finished.output = drain(read_end, began, patience);
         }
         if (!finished.ended) {
             TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, kEndingGraceMs);
         }
         GetExitCodeProcess(process.hProcess, &finished.exit_code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        descendants.wait_until_gone();
+        descendants.wait_until_gone(left_of(began, patience) + kEndingGraceMs);
     }
     if (read_end != nullptr) {
         CloseHandle(read_end);

@@ -10,10 +10,22 @@
 #include <vector>
 
 struct Finished {
-    std::string output;  // as the program wrote it
+    std::string output;  // as the program wrote it, until its patience ran out
     unsigned long exit_code;
-    bool ended;  // false when it was still running after a minute and was ended
+    bool ended;  // false when it was still running when its patience ran out, and was ended
 };
+
+// How long a run is given, unless told otherwise: a minute.
+constexpr unsigned long kDefaultPatienceMs = 60000;
+
+// A run lasts no longer than its patience and this, to end it and to let
+// go of its output, whatever it does: it may never end, or leave its output
+// open in a program that it started.
+constexpr unsigned long kEndingGraceMs = 10000;
+
+// The patience that a run may have: `wanted_ms`, or less as the test
+// program nears the bound within which all its runs end.
+unsigned long bounded_patience(unsigned long wanted_ms);
 
 // Where the program's standard output goes: a pipe or a file the test
 // reads, or somewhere that takes nothing: a full disk (where the platform
@@ -25,7 +37,8 @@ struct Finished {
 enum class CapturedBy { pipe, file, full_disk, closed_handle, closed_pipe, pipe_without_wait };
 
 Finished run_program(const std::wstring& program, const std::vector<std::wstring>& arguments,
-                     const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe);
+                     const std::wstring& current_folder, CapturedBy captured_by = CapturedBy::pipe,
+                     unsigned long patience_ms = kDefaultPatienceMs);
 
 // Whether this platform has the device that CapturedBy::full_disk writes to.
 bool has_full_disk_device();
@@ -45,8 +58,9 @@ public:
     void* inherited_end() const { return held_; }
     // Gives up the test's own hold, once the program holds its own.
     void let_go();
-    // Waits, up to a minute, until no process holds the pipe.
-    void wait_until_gone() const;
+    // Waits, up to a minute or `patience_ms`, until no process holds the
+    // pipe.
+    void wait_until_gone(unsigned long patience_ms = kDefaultPatienceMs) const;
 
 private:
     void* held_ = nullptr;

@@ -280,6 +280,40 @@ TEST(Folder, WithoutLoadersAndWithADamagedCopySaysSo) {
                      "  loader: none: no DLL here looks for .asi files"}));
 }
 
+// A DLL of a loader's name that another program holds unread may be a
+// loader: each program's block names it as the folder's does, and neither
+// says that the folder has none.
+TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
+    const std::string held =
+        "  loader: dinput8.dll, which cannot be read now: another program holds it; close it and "
+        "check again";
+    for (const bool with_another : {false, true}) {
+        SCOPED_TRACE(with_another ? "beside a loader that is read" : "alone");
+        const ScratchFolder game(L"vasperine-held");
+        game.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
+        if (with_another) {
+            game.write(L"dsound.dll", dll_holding(narrow("*.asi")));
+        }
+        const std::wstring path = game.write(L"dinput8.dll", dll_holding(narrow("*.asi")));
+        HANDLE hold = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+        check::GameFolders folders;
+        Lines expected{held};
+        if (with_another) {
+            expected.insert(
+                expected.begin(),
+                "  loader: dsound.dll, which this program does not name; it may still load through "
+                "another DLL");
+        }
+        EXPECT_EQ(loader_lines_of(game.file(L"game.exe"), folders), expected);
+        const Lines block = utf8_lines(check::folder_block(folders.folder(game.path())));
+        EXPECT_NE(std::find(block.begin(), block.end(), held), block.end());
+        EXPECT_EQ(std::find(block.begin(), block.end(), "  loader: none: no DLL here looks for .asi files"),
+                  block.end());
+        CloseHandle(hold);
+    }
+}
+
 // Where each loader looks: beside the game always, in plugins\ and in scripts\ too
 // when its file names them as words of their own, in narrow or wide text;
 // a copy where no 32-bit loader looks, or whose name the ANSI code page
@@ -296,11 +330,14 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         "cannot load: rename it Vasperine.asi";
     const std::string damaged = ", damaged: not a 32-bit DLL; download it again";
     const std::string sixty_four = ", is a 64-bit DLL that a 32-bit game cannot load";
+    const std::string held = ", which cannot be read now: another program holds it; close it and check again";
     const std::string copy_name = "Vasperine (\u043A\u043E\u043F\u0438\u044F).asi";
     struct Loader {
         const wchar_t* name;
         Bytes text;
         bool sixty_four_bit;
+        // Held open by another program that shares it with no reader.
+        bool held = false;
     };
     struct Copy {
         std::string path;
@@ -432,6 +469,23 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v,
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a loader held by another program, beside one read",
+         {{L"dsound.dll", narrow("*.asi"), false}, {L"DInput8.dll", narrow("*.asi"), false, true}},
+         {},
+         1252,
+         {"  plugin: none in this folder, plugins\\ or scripts\\",
+          "  loader: dsound.dll, which looks for .asi files here", "  loader: DInput8.dll" + held}},
+        {"a loader held by another program alone",
+         {{L"xinput9_1_0.dll", narrow("*.asi"), false, true}},
+         {{"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: scripts\\Vasperine.asi" + v, "  loader: xinput9_1_0.dll" + held}},
+        {"a held DLL of no loader's name",
+         {{L"engine.dll", narrow("*.asi"), false, true}},
+         {},
+         1252,
+         {"  plugin: none in this folder, plugins\\ or scripts\\",
+          "  loader: none: no DLL here looks for .asi files"}},
     };
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     for (const Case& c : cases) {
@@ -439,8 +493,15 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         const ScratchFolder game(L"vasperine-places");
         CreateDirectoryW(game.file(L"plugins").c_str(), nullptr);
         CreateDirectoryW(game.file(L"scripts").c_str(), nullptr);
+        std::vector<HANDLE> holds;
         for (const Loader& loader : c.loaders) {
-            game.write(loader.name, dll_holding(loader.text, loader.sixty_four_bit));
+            const std::wstring path =
+                game.write(loader.name, dll_holding(loader.text, loader.sixty_four_bit));
+            if (loader.held) {
+                holds.push_back(
+                    CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                ASSERT_NE(holds.back(), INVALID_HANDLE_VALUE);
+            }
         }
         for (const Copy& copy : c.copies) {
             write_in_folders(game, from_utf8(copy.path), copy.damaged ? program({}) : plugin);
@@ -448,6 +509,9 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         Lines expected{utf8(game.path()) + "\\"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(block_on(game, not_under_wine(c.code_page)), expected);
+        for (HANDLE hold : holds) {
+            CloseHandle(hold);
+        }
     }
 }
 

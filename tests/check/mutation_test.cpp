@@ -288,6 +288,9 @@ std::wstring emptied_kept_folder() {
 TEST(Mutations, CheckNeitherFaultsNorMisreportsAndLeavesEveryFileAsItWas) {
     const std::wstring check = build_file("VASPERINE_CHECK");
     ASSERT_FALSE(check.empty()) << "VASPERINE_CHECK is not set";
+    // The bound counts from here: the writing of the files and each run's
+    // end, not the runs alone.
+    const DWORD began = GetTickCount();
     const ScratchFolder folder(L"vasperine-mutations");
     const std::wstring kept = emptied_kept_folder();
 
@@ -301,15 +304,15 @@ TEST(Mutations, CheckNeitherFaultsNorMisreportsAndLeavesEveryFileAsItWas) {
     std::vector<Failure> failures;
     std::vector<std::string> run_flaws;
     const std::wstring output = folder.file(L"output.txt");
-    const DWORD began = GetTickCount();
     for (std::uint32_t next = 0; next < kMutants;) {
+        // A run takes its patience and, to end, up to its grace more.
         const DWORD spent = GetTickCount() - began;
-        if (spent >= kTestBoundMs) {
+        if (spent + kEndingGraceMs >= kTestBoundMs) {
             ADD_FAILURE() << "the test ran out of its " << kTestBoundMs / 1000 << " s before "
                           << file_name(next);
             break;
         }
-        const DWORD patience = std::min(kRunPatienceMs, kTestBoundMs - spent);
+        const DWORD patience = std::min(kRunPatienceMs, kTestBoundMs - kEndingGraceMs - spent);
         const std::uint32_t end = std::min(next + kFilesPerRun, kMutants);
         std::vector<std::wstring> names;
         for (std::uint32_t number = next; number < end; ++number) {

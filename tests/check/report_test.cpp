@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "check/program/file_reader.h"
 #include "check/program/program_file.h"
 #include "check/report.h"
 #include "tests/check/scratch_folder.h"
@@ -347,6 +350,20 @@ TEST(Report, OfACraftedFileNamesTheCause) {
             put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage), 0x00760000);
         },
         "  error: not a Windows program: its image would end past 4 GB");
+    // Fields that the check takes but the platform's mapper refuses, with
+    // ERROR_BAD_EXE_FORMAT: no program, not a file that cannot be opened.
+    add(
+        "section alignment below a page and the file alignment",
+        [&](auto& b) {
+            put<std::uint32_t>(b, optional + offsetof(IMAGE_OPTIONAL_HEADER32, SectionAlignment), 0x100);
+        },
+        not_a_program);
+    add(
+        "a section's address off the section alignment",
+        [&](auto& b) {
+            put<std::uint32_t>(b, first_section + offsetof(IMAGE_SECTION_HEADER, VirtualAddress), 0x1234);
+        },
+        not_a_program);
     // NT headers near the end of the first page, whose section table runs
     // on into the first section as the mapper lays it out.
     for (const std::int32_t e_lfanew : {0xF00, 0xFFC}) {
@@ -446,6 +463,26 @@ TEST(Report, ShowsTheBytesAndTheSectionThatThePlatformMaps) {
          ".site"},
         {"a section with raw data at pointer 0",
          [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) { sections[1].PointerToRawData = 0; }, ".site"},
+        // Zero fills only to the end of the page where its file data ends:
+        // the rest of its extent keeps the earlier section's bytes.
+        {"a later section from the page before the site's, whose raw data ends in that page",
+         [](auto&, IMAGE_SECTION_HEADER* sections, DWORD) {
+             sections[2].VirtualAddress = sections[1].VirtualAddress - 0x1000;
+             sections[2].Misc.VirtualSize = 0x2000;
+             sections[2].SizeOfRawData = 0x200;
+             std::memcpy(sections[2].Name, ".over\0\0", 8);
+         },
+         ".over"},
+        {"a section table that ends exactly at SizeOfHeaders",
+         [](auto& file, IMAGE_SECTION_HEADER* sections, DWORD) {
+             auto* optional = reinterpret_cast<IMAGE_OPTIONAL_HEADER32*>(
+                 reinterpret_cast<std::uint8_t*>(sections) - sizeof(IMAGE_OPTIONAL_HEADER32));
+             const auto* header = reinterpret_cast<const IMAGE_FILE_HEADER*>(
+                 reinterpret_cast<std::uint8_t*>(optional) - sizeof(IMAGE_FILE_HEADER));
+             optional->SizeOfHeaders = static_cast<DWORD>(
+                 reinterpret_cast<std::uint8_t*>(sections + header->NumberOfSections) - file.data());
+         },
+         ".site"},
     };
     const ScratchFolder folder;
     for (std::size_t i = 0; i < std::size(crafted); ++i) {
@@ -708,6 +745,53 @@ TEST(Report, ReadsAProgramThatAnotherProgramHolds) {
             EXPECT_FALSE(checked);
         }
     }
+}
+
+// A file that grows after the check opened it, as one being written or
+// downloaded: every read, whole, in parts or at an offset, stops at its
+// size as it was then, so that a file that grows for ever holds nothing up.
+TEST(Report, ReadsAFileThatGrowsNoFurtherThanItsSizeWhenOpened) {
+    const ScratchFolder folder;
+    constexpr std::size_t kPiece = check::ReadOnlyFile::kPieceSize;
+    const std::size_t size = 2 * kPiece + 100;
+    const std::wstring path = folder.write(L"growing.dll", std::vector<std::uint8_t>(size, 0x11));
+    check::ReadOnlyFile file;
+    unsigned long error = 0;
+    ASSERT_TRUE(file.open(path, error)) << "error " << error;
+    HANDLE writer = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const std::vector<std::uint8_t> more(2 * kPiece, 0x22);
+    DWORD written = 0;
+    ASSERT_NE(WriteFile(writer, more.data(), static_cast<DWORD>(more.size()), &written, nullptr), 0);
+    CloseHandle(writer);
+
+    std::vector<std::uint8_t> buffer(kPiece);
+    const auto read_through = [&](std::uint64_t start, std::uint64_t end) {
+        std::size_t total = 0;
+        bool only_first_bytes = true;
+        file.read_pieces(start, end, buffer.data(), [&](const std::uint8_t* bytes, std::size_t got) {
+            total += got;
+            only_first_bytes = only_first_bytes && std::count(bytes, bytes + got, 0x22) == 0;
+            return true;
+        });
+        EXPECT_TRUE(only_first_bytes);
+        return total;
+    };
+    EXPECT_EQ(file.size(), size);
+    EXPECT_EQ(read_through(0, UINT64_MAX), size);
+    EXPECT_EQ(read_through(kPiece, size + kPiece), size - kPiece);
+    EXPECT_EQ(read_through(size, size + kPiece), 0U);
+    std::size_t whole = 0;
+    file.read_pieces(buffer.data(), [&](const std::uint8_t*, std::size_t got) {
+        whole += got;
+        return true;
+    });
+    EXPECT_EQ(whole, size);
+    EXPECT_EQ(file.read_at(size - 10, buffer.data(), 20), 10U);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + 10, 0x11), 10);
+    EXPECT_EQ(file.read_at(size, buffer.data(), 20), 0U);
+    EXPECT_EQ(file.read_at(size + 5, buffer.data(), 20), 0U);
 }
 
 // The platform's loader maps no file whose full path has MAX_PATH

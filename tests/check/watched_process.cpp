@@ -8,7 +8,7 @@
 namespace {
 
 // How long an ended program is given to report its exit.
-constexpr DWORD kExitPatienceMs = 10000;
+constexpr DWORD kExitPatienceMs = kEndingGraceMs;
 
 bool start(const std::wstring& program, const std::vector<std::wstring>& arguments,
            const std::wstring& current_folder, const std::wstring& output_file,
@@ -112,6 +112,12 @@ WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstri
                        const std::wstring& current_folder, const std::wstring& output_file,
                        unsigned long patience_ms) {
     WatchedRun run{"", true, 0, true, false, 0, 0, 0, 0};
+    const DWORD began = GetTickCount();
+    patience_ms = bounded_patience(patience_ms);
+    const auto grace_left = [&] {
+        const DWORD spent = GetTickCount() - began;
+        return spent < patience_ms + kEndingGraceMs ? patience_ms + kEndingGraceMs - spent : 0;
+    };
     PROCESS_INFORMATION process{};
     HeldByDescendants descendants;
     if (!start(program, arguments, current_folder, output_file, process)) {
@@ -123,11 +129,12 @@ WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstri
     watch(process, patience_ms, run);
     // An ended program may still be going, and what inherited its handles
     // may hold its output file a little longer: its output is read once
-    // they have all let go of it.
-    WaitForSingleObject(process.hProcess, kExitPatienceMs);
+    // they have all let go of it, or once its grace has run out; the whole
+    // run takes no longer than its patience and that grace.
+    WaitForSingleObject(process.hProcess, grace_left());
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    descendants.wait_until_gone();
+    descendants.wait_until_gone(grace_left());
     HANDLE output = CreateFileW(output_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
@@ -135,8 +142,12 @@ WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstri
         run.started = false;
         return run;
     }
+    // Through this handle, which shares the file with a writer: one that
+    // the program started may hold it still.
+    run.output.resize(GetFileSize(output, nullptr));
+    DWORD read = 0;
+    ReadFile(output, run.output.data(), static_cast<DWORD>(run.output.size()), &read, nullptr);
+    run.output.resize(read);
     CloseHandle(output);
-    const std::vector<std::uint8_t> bytes = read_file(output_file);
-    run.output.assign(bytes.begin(), bytes.end());
     return run;
 }

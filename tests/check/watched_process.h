@@ -23,7 +23,8 @@ struct WatchedRun {
     std::uint32_t fault_accessed_address;  // for an access violation: the address it touched
 };
 
-// Runs `program` for `patience_ms` at most, then ends it. A run that
+// Runs `program` for `patience_ms` at most, then ends it; the run takes no
+// longer than that and kEndingGraceMs, whatever the program does. A run that
 // cannot be started, or whose output cannot be read, is not `started`,
 // with the reason in `output`.
 WatchedRun run_watched(const std::wstring& program, const std::vector<std::wstring>& arguments,
