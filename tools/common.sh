@@ -100,7 +100,9 @@ run_tests() {
 # One Wine prefix inside the build tree and one wineserver for the whole
 # run: each Wine process start is then cheap. Wine's background services
 # are started with their output away from ours, and all of it ends with
-# the caller.
+# the caller. The desktop holder, once built, keeps Wine's desktop open
+# for the whole run, so that no program of a test starts it again as its
+# own child.
 start_wine() {
     export WINEPREFIX="$VASPERINE_BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     mkdir -p "$WINEPREFIX"
@@ -108,4 +110,8 @@ start_wine() {
     wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot -i </dev/null >/dev/null 2>&1
     trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+    local holder="$VASPERINE_BUILD/tests/desktop_holder.exe"
+    if [ -e "$holder" ]; then
+        wine "$holder" </dev/null >/dev/null 2>&1 &
+    fi
 }
