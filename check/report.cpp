@@ -216,8 +216,8 @@ ProgramReport check_program(ProgramFile& program, const std::wstring& path, Game
         for (std::wstring& line : held_loader_lines(folder)) {
             report.lines.push_back(std::move(line));
         }
-        for (std::wstring& line :
-             imported_loader_names_lines(program.file(), program.headers(), folder.loaders, reach)) {
+        for (std::wstring& line : imported_loader_names_lines(program.file(), program.headers(),
+                                                              folder.loaders, reach, folder.held_loaders)) {
             report.lines.push_back(std::move(line));
         }
         folder.programs.push_back({std::wstring(name_part(program.full_path())), std::move(reach)});

@@ -332,13 +332,20 @@ std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loader
 
 std::vector<std::wstring> imported_loader_names_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
                                                       const std::vector<Loader>& loaders,
-                                                      const std::vector<LoaderReach>& reach) {
+                                                      const std::vector<LoaderReach>& reach,
+                                                      const std::vector<std::wstring>& held) {
     for (std::size_t i = 0; i < loaders.size() && i < reach.size(); ++i) {
         if (reach[i] == LoaderReach::imports && !loaders[i].sixty_four_bit) {
             return {};
         }
     }
     const std::vector<std::string> imported = imported_dlls(file, headers);
+    // A DLL that another program holds may be a loader that it imports.
+    for (const std::wstring& name : held) {
+        if (imports(imported, name)) {
+            return {};
+        }
+    }
     std::wstring names;
     for (const std::wstring_view loader_name : kLoaderNames) {
         const std::wstring name = std::wstring(loader_name) + std::wstring(kDllExtension);

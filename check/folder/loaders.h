@@ -55,9 +55,11 @@ std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loader
 // For a program that imports none of the 32-bit `loaders` (or with none
 // in its folder), the line that tells which of the names plugin loaders
 // are made as it imports, in name order: a loader renamed to one of them
-// loads with it. No line for a program that imports one.
+// loads with it. No line for a program that imports one, nor one of the
+// `held` DLLs, which another program holds unread and may be loaders.
 std::vector<std::wstring> imported_loader_names_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
                                                       const std::vector<Loader>& loaders,
-                                                      const std::vector<LoaderReach>& reach);
+                                                      const std::vector<LoaderReach>& reach,
+                                                      const std::vector<std::wstring>& held = {});
 
 }  // namespace check

@@ -473,7 +473,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{L"dsound.dll", narrow("*.asi"), false}, {L"DInput8.dll", narrow("*.asi"), false, true}},
          {},
          1252,
-         {"  plugin: none in this folder, plugins\\ or scripts\\",
+         {"  plugin: none in this folder or the folders inside it",
           "  loader: dsound.dll, which looks for .asi files here", "  loader: DInput8.dll" + held}},
         {"a loader held by another program alone",
          {{L"xinput9_1_0.dll", narrow("*.asi"), false, true}},
@@ -484,7 +484,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{L"engine.dll", narrow("*.asi"), false, true}},
          {},
          1252,
-         {"  plugin: none in this folder, plugins\\ or scripts\\",
+         {"  plugin: none in this folder or the folders inside it",
           "  loader: none: no DLL here looks for .asi files"}},
     };
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
