@@ -65,6 +65,93 @@ bool module_path(HANDLE process, HMODULE module, std::wstring& path) {
     }
 }
 
+// The process's modules as its own loader lists them, in load order, read
+// from its memory in one pass: the platform's module calls walk the same
+// list again for each module's path. The layouts are those of a 32-bit
+// process, as the check and the games it reads are. False, leaving the
+// listing to the platform's calls, when any read fails or the list makes
+// no sense.
+struct BasicInformation {
+    LONG exit_status;
+    std::uint32_t peb;
+    std::uint32_t affinity_mask;
+    LONG base_priority;
+    std::uint32_t process_id;
+    std::uint32_t parent_process_id;
+};
+
+using QueryInformationProcessCall = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+
+QueryInformationProcessCall query_information_process() {
+    static const auto call = reinterpret_cast<QueryInformationProcessCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    return call;
+}
+
+constexpr int kProcessBasicInformation = 0;
+constexpr std::uint32_t kPebLoaderData = 0x0C;  // PEB::Ldr
+constexpr std::uint32_t kLoadOrderList = 0x0C;  // PEB_LDR_DATA::InLoadOrderModuleList
+constexpr std::size_t kMostModules = 8192;
+
+// The fields of one LDR_DATA_TABLE_ENTRY, from its start.
+struct LoaderEntry {
+    std::uint32_t next;  // InLoadOrderLinks.Flink
+    std::uint32_t previous;
+    std::uint32_t other_links[4];
+    std::uint32_t base;  // DllBase
+    std::uint32_t entry_point;
+    std::uint32_t size;        // SizeOfImage
+    std::uint16_t path_bytes;  // FullDllName.Length
+    std::uint16_t path_capacity;
+    std::uint32_t path;  // FullDllName.Buffer
+};
+
+template <typename T>
+bool read_at(HANDLE process, std::uint32_t address, T& out) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(process, reinterpret_cast<const void*>(std::uintptr_t{address}), &out,
+                             sizeof out, &got) != 0 &&
+           got == sizeof out;
+}
+
+bool list_modules_from_loader(HANDLE process, std::vector<ModuleEntry>& found) {
+    found.clear();
+    const QueryInformationProcessCall query = query_information_process();
+    BasicInformation basic{};
+    ULONG got = 0;
+    std::uint32_t loader_data = 0;
+    if (query == nullptr || query(process, kProcessBasicInformation, &basic, sizeof basic, &got) < 0 ||
+        got != sizeof basic || basic.peb == 0 || !read_at(process, basic.peb + kPebLoaderData, loader_data) ||
+        loader_data == 0) {
+        return false;
+    }
+    const std::uint32_t head = loader_data + kLoadOrderList;
+    std::uint32_t link = 0;
+    if (!read_at(process, head, link)) {
+        return false;
+    }
+    for (; link != head;) {
+        LoaderEntry entry{};
+        if (found.size() == kMostModules || link == 0 || !read_at(process, link, entry) ||
+            entry.path_bytes % 2 != 0) {
+            return false;
+        }
+        std::wstring path(entry.path_bytes / 2, L'\0');
+        SIZE_T path_got = 0;
+        if (!path.empty() &&
+            (ReadProcessMemory(process, reinterpret_cast<const void*>(std::uintptr_t{entry.path}),
+                               path.data(), entry.path_bytes, &path_got) == 0 ||
+             path_got != entry.path_bytes)) {
+            return false;
+        }
+        const std::size_t slash = path.find_last_of(L"\\/");
+        std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        found.push_back({entry.base, entry.size, std::move(name), std::move(path)});
+        link = entry.next;
+    }
+    return !found.empty();
+}
+
 // One listing of the modules; false with the error when it failed.
 bool list_modules(HANDLE process, std::vector<ModuleEntry>& found, unsigned long& error) {
     found.clear();
@@ -192,6 +279,9 @@ bool ProcessPlatform::image_path(ProcessHandle process, std::wstring& path, unsi
 
 bool ProcessPlatform::modules(ProcessHandle process, std::vector<ModuleEntry>& found,
                               unsigned long& error) const {
+    if (list_modules_from_loader(process, found)) {
+        return true;
+    }
     for (int tries = 1;; ++tries) {
         if (list_modules(process, found, error)) {
             return true;
