@@ -116,7 +116,7 @@ bool read_at(HANDLE process, std::uint32_t address, T& out) {
 
 bool list_modules_from_loader(HANDLE process, std::vector<ModuleEntry>& found) {
     found.clear();
-    const QueryInformationProcessCall query = query_information_process();
+    QueryInformationProcessCall query = query_information_process();
     BasicInformation basic{};
     ULONG got = 0;
     std::uint32_t loader_data = 0;
