@@ -7,6 +7,7 @@
 #include "check/folder/loaders.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
+#include "check/program/imports.h"
 #include "check/program/program_file.h"
 #include "hostmem/host_build.h"
 #include "hostmem/host_image.h"
@@ -206,7 +207,8 @@ ProgramReport check_program(ProgramFile& program, const std::wstring& path, Game
         // The folder's block tells Wine's notes by the programs that
         // reach each loader.
         GameFolder& folder = folders->folder_of(program.full_path());
-        std::vector<LoaderReach> reach = program_reach(program.file(), program.headers(), folder.loaders);
+        const std::vector<std::string> imported = imported_dlls(program.file(), program.headers());
+        std::vector<LoaderReach> reach = program_reach(program.file(), imported, folder.loaders);
         // A folder whose only loaders another program holds has not none.
         if (!folder.loaders.empty() || folder.held_loaders.empty()) {
             for (std::wstring& line : program_loader_lines(folder.loaders, reach)) {
@@ -216,8 +218,8 @@ ProgramReport check_program(ProgramFile& program, const std::wstring& path, Game
         for (std::wstring& line : held_loader_lines(folder)) {
             report.lines.push_back(std::move(line));
         }
-        for (std::wstring& line : imported_loader_names_lines(program.file(), program.headers(),
-                                                              folder.loaders, reach, folder.held_loaders)) {
+        for (std::wstring& line :
+             imported_loader_names_lines(imported, folder.loaders, reach, folder.held_loaders)) {
             report.lines.push_back(std::move(line));
         }
         folder.programs.push_back({std::wstring(name_part(program.full_path())), std::move(reach)});

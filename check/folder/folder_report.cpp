@@ -47,13 +47,9 @@ std::wstring places_text(const LoaderPlaces& places) {
 
 // The settings that differ from their defaults, after a loader's places.
 std::wstring settings_text(const LoaderPlaces& places) {
-    std::vector<std::wstring> told;
-    for (const std::wstring& setting : places.settings) {
-        told.push_back(printable(setting));
-    }
     std::wstring text;
-    for (std::size_t i = 0; i < told.size(); ++i) {
-        text += (i == 0 ? L"; " : L", ") + told[i];
+    for (const std::wstring& setting : places.settings) {
+        text += (text.empty() ? L"; " : L", ") + printable(setting);
     }
     return text;
 }

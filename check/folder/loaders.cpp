@@ -10,7 +10,7 @@
 #include "check/folder/loader_names.h"
 #include "check/platform/printable.h"
 #include "check/platform/two_threads.h"
-#include "check/program/imports.h"
+#include "check/program/program_headers.h"
 #include "check/program/text_search.h"
 
 namespace check {
@@ -276,13 +276,12 @@ std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstr
     return loaders;
 }
 
-std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const ProgramHeaders& headers,
+std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const std::vector<std::string>& imported,
                                        const std::vector<Loader>& loaders) {
     std::vector<LoaderReach> reach(loaders.size(), LoaderReach::does_not_name);
     if (loaders.empty()) {
         return reach;
     }
-    const std::vector<std::string> imported = imported_dlls(file, headers);
     // A program that loads a DLL while it runs names it: with ".dll", or
     // without it as a zero-ended text, never as the end of a longer name.
     std::vector<TextWord> words;
@@ -330,7 +329,7 @@ std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loader
     return lines;
 }
 
-std::vector<std::wstring> imported_loader_names_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
+std::vector<std::wstring> imported_loader_names_lines(const std::vector<std::string>& imported,
                                                       const std::vector<Loader>& loaders,
                                                       const std::vector<LoaderReach>& reach,
                                                       const std::vector<std::wstring>& held) {
@@ -339,7 +338,6 @@ std::vector<std::wstring> imported_loader_names_lines(const ReadOnlyFile& file, 
             return {};
         }
     }
-    const std::vector<std::string> imported = imported_dlls(file, headers);
     // A DLL that another program holds may be a loader that it imports.
     for (const std::wstring& name : held) {
         if (imports(imported, name)) {

@@ -11,7 +11,6 @@
 
 #include "check/folder/loader_places.h"
 #include "check/program/file_reader.h"
-#include "check/program/program_headers.h"
 
 namespace check {
 
@@ -43,9 +42,10 @@ std::vector<Loader> loaders_in(const std::wstring& folder);
 // by their names, but that another program holds unread, in name order.
 std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held);
 
-// For each of `loaders`, in their order, whether the program imports it,
+// For each of `loaders`, in their order, whether the program, which
+// imports the DLLs `imported` (as imported_dlls gives them), imports it,
 // names it in its file, or does neither.
-std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const ProgramHeaders& headers,
+std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const std::vector<std::string>& imported,
                                        const std::vector<Loader>& loaders);
 
 // One line for each of `loaders`, saying how the program reaches it.
@@ -57,7 +57,7 @@ std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loader
 // are made as it imports, in name order: a loader renamed to one of them
 // loads with it. No line for a program that imports one, nor one of the
 // `held` DLLs, which another program holds unread and may be loaders.
-std::vector<std::wstring> imported_loader_names_lines(const ReadOnlyFile& file, const ProgramHeaders& headers,
+std::vector<std::wstring> imported_loader_names_lines(const std::vector<std::string>& imported,
                                                       const std::vector<Loader>& loaders,
                                                       const std::vector<LoaderReach>& reach,
                                                       const std::vector<std::wstring>& held = {});

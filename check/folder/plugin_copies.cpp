@@ -12,8 +12,6 @@
 namespace check {
 namespace {
 
-constexpr const wchar_t* kPluginName = L"Vasperine.asi";
-
 // Copies lie this many folders down at most ("a\b\c\Vasperine.asi"):
 // loaders look one folder down inside their subfolders, and mods unpack a
 // folder or two deeper than they should.
@@ -111,7 +109,7 @@ std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool a
         return std::wstring(
                    L"; its name has characters outside the system's ANSI code page, which loaders "
                    L"that read ANSI names cannot load: rename it ") +
-               kPluginName;
+               std::wstring(kPluginName);
     }
     return {};
 }
@@ -154,10 +152,6 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
     return {false, false, {}};
 }
 
-bool is_plugin_copy(const std::wstring& path, std::wstring_view name) {
-    return same_name(name, kPluginName) || check_copy(path, name).is_copy;
-}
-
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
     std::vector<FoundCopy> found;
     find_copies(folder, L"", 0, found);
@@ -184,10 +178,6 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
         copies.lines.push_back(L"  plugin: none in this folder or the folders inside it");
     }
     return copies;
-}
-
-PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach) {
-    return plugin_copies_in(find_plugin_copies(folder), reach);
 }
 
 }  // namespace check

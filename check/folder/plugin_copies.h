@@ -12,6 +12,10 @@
 
 namespace check {
 
+// The plugin's file name: a copy has it, or its version resource gives it
+// as the file's original name, in any case.
+inline constexpr std::wstring_view kPluginName = L"Vasperine.asi";
+
 // What one .asi file is to the plugin: a copy of it when it is named
 // Vasperine.asi or its version resource's OriginalFilename says so, in any
 // case, and then what its line tells of it.
@@ -25,10 +29,6 @@ struct CopyCheck {
 // second form reads it through `module`, which tests stand in for.
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
 CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring_view name);
-
-// The same answer to whether it is a copy alone: a file named as the
-// plugin is one without being read.
-bool is_plugin_copy(const std::wstring& path, std::wstring_view name);
 
 // The folder's 32-bit loaders that load .asi files, where each looks and
 // whether it reads names in the ANSI code page, which decide whether a copy
@@ -64,6 +64,5 @@ std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
 // Their lines, each with what keeps a loader from loading it: its folder
 // where no loader looks, or a name outside the code page.
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach);
-PluginCopies plugin_copies_in(const std::wstring& folder, const CopyReach& reach);
 
 }  // namespace check

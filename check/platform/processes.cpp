@@ -106,12 +106,16 @@ struct LoaderEntry {
     std::uint32_t path;  // FullDllName.Buffer
 };
 
+// Copies all `size` bytes at `address` in the process, or fails.
+bool read_whole(HANDLE process, std::uintptr_t address, void* out, std::size_t size) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &got) != 0 &&
+           got == size;
+}
+
 template <typename T>
 bool read_at(HANDLE process, std::uint32_t address, T& out) {
-    SIZE_T got = 0;
-    return ReadProcessMemory(process, reinterpret_cast<const void*>(std::uintptr_t{address}), &out,
-                             sizeof out, &got) != 0 &&
-           got == sizeof out;
+    return read_whole(process, address, &out, sizeof out);
 }
 
 bool list_modules_from_loader(HANDLE process, std::vector<ModuleEntry>& found) {
@@ -137,11 +141,7 @@ bool list_modules_from_loader(HANDLE process, std::vector<ModuleEntry>& found) {
             return false;
         }
         std::wstring path(entry.path_bytes / 2, L'\0');
-        SIZE_T path_got = 0;
-        if (!path.empty() &&
-            (ReadProcessMemory(process, reinterpret_cast<const void*>(std::uintptr_t{entry.path}),
-                               path.data(), entry.path_bytes, &path_got) == 0 ||
-             path_got != entry.path_bytes)) {
+        if (!path.empty() && !read_whole(process, entry.path, path.data(), entry.path_bytes)) {
             return false;
         }
         const std::size_t slash = path.find_last_of(L"\\/");
@@ -295,9 +295,7 @@ bool ProcessPlatform::modules(ProcessHandle process, std::vector<ModuleEntry>& f
 
 bool ProcessPlatform::read(ProcessHandle process, std::uintptr_t address, void* out, std::size_t size,
                            unsigned long& error) const {
-    SIZE_T got = 0;
-    if (ReadProcessMemory(process, reinterpret_cast<const void*>(address), out, size, &got) != 0 &&
-        got == size) {
+    if (read_whole(process, address, out, size)) {
         return true;
     }
     error = GetLastError();

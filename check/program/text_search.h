@@ -84,8 +84,9 @@ private:
     std::array<std::uint32_t, 256> first_char_words_{};
     std::array<std::uint32_t, 256> second_char_words_{};
     // A word's widest context, its wide form with what it must not follow
-    // (two units at least) before it and a unit after, less one byte: the last bytes fed, kept for a word
-    // that straddles into the next piece, and room for those and as many of the next.
+    // (two units at least) before it and a unit after, less one byte: the
+    // last bytes fed, kept for a word that straddles into the next piece,
+    // and room for those and as many of the next.
     std::size_t context_ = 0;
     std::vector<std::uint8_t> tail_;
     std::vector<std::uint8_t> seam_;

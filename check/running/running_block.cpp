@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "check/folder/plugin_copies.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
@@ -22,7 +23,6 @@ namespace check {
 namespace {
 
 constexpr std::uint32_t kPageSize = 0x1000;
-constexpr std::wstring_view kPluginName = L"Vasperine.asi";
 constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
 
 const wchar_t kEndedLine[] = L"  error: it ended while it was being read";
@@ -76,11 +76,12 @@ bool plugin_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& 
         if (!has_extension(module.name, L".asi")) {
             continue;
         }
+        const bool named = same_name(module.name, kPluginName);
         VersionFacts facts;
-        if (!same_name(module.name, kPluginName) && !module_version(process, module, facts, fault)) {
+        if (!named && !module_version(process, module, facts, fault)) {
             return false;
         }
-        if (same_name(module.name, kPluginName) || same_name(facts.original_filename, kPluginName)) {
+        if (named || same_name(facts.original_filename, kPluginName)) {
             loaded.push_back(shown_path(module.path, folder.path));
         }
     }
