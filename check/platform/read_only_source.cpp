@@ -46,16 +46,16 @@ public:
     std::optional<std::string> file(const std::wstring& path, std::size_t cap) const override {
         // Shared with every other access, so that Steam keeps writing its
         // own files as it would.
-        const HANDLE handle = CreateFileW(long_form(path).c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(long_form(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return std::nullopt;
         }
         std::optional<std::string> bytes;
         LARGE_INTEGER size{};
-        if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
-            static_cast<unsigned long long>(size.QuadPart) <= cap) {
+        if (GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) != FALSE &&
+            size.QuadPart >= 0 && static_cast<unsigned long long>(size.QuadPart) <= cap) {
             std::string read(static_cast<std::size_t>(size.QuadPart), '\0');
             std::size_t got = 0;
             // Up to the size it had when opened: a file that grows meanwhile
@@ -63,7 +63,7 @@ public:
             while (got < read.size()) {
                 DWORD piece = 0;
                 const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(read.size() - got, 1 << 20));
-                if (!ReadFile(handle, read.data() + got, wanted, &piece, nullptr) || piece == 0) {
+                if (ReadFile(handle, read.data() + got, wanted, &piece, nullptr) == FALSE || piece == 0) {
                     break;
                 }
                 got += piece;
@@ -79,8 +79,8 @@ public:
     std::vector<std::wstring> entries(const std::wstring& folder, std::size_t cap) const override {
         std::vector<std::wstring> names;
         WIN32_FIND_DATAW found{};
-        const HANDLE search = FindFirstFileExW(long_form(folder + L"\\*").c_str(), FindExInfoBasic, &found,
-                                               FindExSearchNameMatch, nullptr, 0);
+        HANDLE search = FindFirstFileExW(long_form(folder + L"\\*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
         if (search == INVALID_HANDLE_VALUE) {
             return names;
         }
@@ -89,7 +89,7 @@ public:
             if (name != L"." && name != L"..") {
                 names.push_back(name);
             }
-        } while (names.size() < cap && FindNextFileW(search, &found));
+        } while (names.size() < cap && FindNextFileW(search, &found) != FALSE);
         FindClose(search);
         return names;
     }
