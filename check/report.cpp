@@ -27,6 +27,40 @@ void append(std::vector<std::wstring>& lines, const std::vector<std::wstring>& m
     lines.insert(lines.end(), more.begin(), more.end());
 }
 
+// Under Wine a check sees the processes of its own prefix alone: a game
+// program that a Wine note is about, and of which no process is seen, may
+// run in another prefix, where other settings hold.
+void note_game_elsewhere(FolderFacts& facts, const std::vector<Checked>& checked,
+                         const RunningReport& running) {
+    const std::wstring& path = facts.folder->path;
+    std::vector<AnsweredProgram> programs;
+    for (const Checked& one : checked) {
+        if (same_name(one.folder, path)) {
+            programs.push_back({one.target->shown, &one.facts});
+        }
+    }
+    std::vector<std::wstring> noted;
+    for (const WineNoteFacts& note : facts.wine_notes) {
+        noted.insert(noted.end(), note.programs.begin(), note.programs.end());
+    }
+    std::sort(noted.begin(), noted.end(),
+              [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    for (const std::wstring& name : noted) {
+        const bool game = std::any_of(programs.begin(), programs.end(), [&](const AnsweredProgram& program) {
+            return same_name(name_part(program.facts->full_path), name) &&
+                   is_game_program(*program.facts, programs);
+        });
+        const bool seen =
+            std::any_of(running.processes.begin(), running.processes.end(), [&](const ProcessFacts& process) {
+                return same_name(process.folder, path) && same_name(process.program, name);
+            });
+        if (game && !seen) {
+            facts.not_running_here = name;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 WholeReport whole_report(const std::vector<Target>& targets, GameFolders& folders) {
@@ -65,6 +99,7 @@ WholeReport whole_report(const std::vector<Target>& targets, GameFolders& folder
     std::vector<FolderFacts> folder_facts_list;
     for (const GameFolder& folder : folders.all()) {
         folder_facts_list.push_back(folder_facts(folder, this_platform(), running.loaded));
+        note_game_elsewhere(folder_facts_list.back(), checked, running);
     }
     for (const std::wstring& path : answered) {
         std::vector<AnsweredProgram> programs;
@@ -82,7 +117,7 @@ WholeReport whole_report(const std::vector<Target>& targets, GameFolders& folder
         const auto facts =
             std::find_if(folder_facts_list.begin(), folder_facts_list.end(),
                          [&path](const FolderFacts& each) { return same_name(each.folder->path, path); });
-        FolderFacts no_block{nullptr, {{}, 0}, true, false, {}, 0};
+        FolderFacts no_block{nullptr, {{}, 0}, true, false, {}, 0, {}, {}, {}};
         GameFolder unread;
         unread.path = path;
         if (facts == folder_facts_list.end()) {

@@ -5,6 +5,7 @@
 
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
+#include "check/steam/launch_option_line.h"
 
 namespace check {
 namespace {
@@ -273,6 +274,15 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         };
         return group(a.kind) < group(b.kind);
     });
+    // One launch option sets every loader, keeping what the game's options
+    // on Steam hold already.
+    for (Step& step : steps) {
+        if (step.kind == StepKind::set_wine_override) {
+            step.steam = facts.steam.finding;
+            step.launch_option = combined_launch_option(
+                step.stems, facts.steam.finding == SteamFinding::found ? facts.steam.options : L"");
+        }
+    }
 
     // While the game runs, what it loaded decides.
     std::vector<const ProcessFacts*> running;

@@ -12,6 +12,7 @@
 #include "check/folder/folder_report.h"
 #include "check/folder/program_check.h"
 #include "check/running/running_block.h"
+#include "check/steam/steam_launch.h"
 
 namespace check {
 
@@ -51,6 +52,10 @@ struct Step {
     std::wstring place;  // a full folder path, ending in a backslash
     SettingTold setting;
     std::vector<std::wstring> stems;  // loaders' names without ".dll", in name order
+    // For set_wine_override: what Steam will set for the game, and the
+    // whole launch option that sets `stems` with the game's own kept.
+    SteamFinding steam = SteamFinding::not_steam;
+    std::wstring launch_option = {};
 };
 
 // What keeps nothing from loading but may still be tidied.

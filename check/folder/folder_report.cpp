@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "check/folder/plugin_copies.h"
 #include "check/platform/ansi_path.h"
@@ -85,8 +86,11 @@ bool needs_note(WineLoadOrder order) {
 // it. A program seen running with the loader loaded from the folder has
 // what it needs, whatever the settings the check reads: no note counts
 // it, and none is given when it leaves no program.
+//
+// What Steam's launch options give the loader, `steam`, counts for every
+// program, as WINEDLLOVERRIDES comes before each place of Wine's settings.
 void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vector<LoadedLoader>& loaded,
-                    std::vector<WineNoteFacts>& notes) {
+                    const std::optional<SteamOverride>& steam, std::vector<WineNoteFacts>& notes) {
     const Loader& loader = folder.loaders[index];
     const std::wstring dll_path = path_in(folder.path, loader.name);
     std::vector<std::wstring> programs = programs_reaching(folder, index);
@@ -102,10 +106,10 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
     std::vector<WineLoadOrder> orders;
     orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
-        orders.push_back(wine_load_order(dll_path, program));
+        orders.push_back(steam ? steam->order : wine_load_order(dll_path, program));
     }
     if (programs.empty()) {
-        orders.push_back(wine_load_order(dll_path, L""));
+        orders.push_back(steam ? steam->order : wine_load_order(dll_path, L""));
     }
     std::vector<WineLoadOrder> told;
     for (const WineLoadOrder order : orders) {
@@ -116,7 +120,7 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
     // Each order's note in the order of the orders, as Wine reads them.
     std::sort(told.begin(), told.end());
     for (const WineLoadOrder order : told) {
-        WineNoteFacts note{index, order, {}, false};
+        WineNoteFacts note{index, order, {}, false, steam.has_value()};
         for (std::size_t i = 0; i < orders.size(); ++i) {
             if (orders[i] == order && !programs.empty()) {
                 note.programs.push_back(programs[i]);
@@ -163,7 +167,7 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
 }
 
 FolderPlatform this_platform() {
-    return {running_under_wine(), ansi_code_page(), system_folder()};
+    return {running_under_wine(), ansi_code_page(), system_folder(), &this_system_source()};
 }
 
 FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platform,
@@ -173,18 +177,36 @@ FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platfor
                       folder.loaders.empty() && folder.held_loaders.empty(),
                       false,
                       {},
-                      platform.ansi_code_page};
+                      platform.ansi_code_page,
+                      {},
+                      {},
+                      {}};
     facts.path_outside_code_page =
         path_read_in_ansi(folder) && !fits_code_page(folder.path + L"\\", platform.ansi_code_page);
-    if (platform.under_wine) {
-        for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
-            // Where Wine has no DLL of the loader's name, it loads the
-            // folder's file whatever its settings.
-            if (!folder.loaders[i].sixty_four_bit &&
-                wine_has_own_dll(platform.system_folder, folder.loaders[i].name)) {
-                add_wine_notes(folder, i, loaded, facts.wine_notes);
-            }
+    if (!platform.under_wine) {
+        return facts;
+    }
+    // Where Wine has no DLL of the loader's name, it loads the folder's
+    // file whatever its settings.
+    std::vector<std::size_t> settled_by_wine;
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        if (!folder.loaders[i].sixty_four_bit &&
+            wine_has_own_dll(platform.system_folder, folder.loaders[i].name)) {
+            settled_by_wine.push_back(i);
         }
+    }
+    // A check started apart from the game never sees the launch options
+    // that Steam gives the game: they are read from Steam's own files.
+    if (!settled_by_wine.empty() && platform.steam_files != nullptr) {
+        facts.steam = steam_launch(folder.path, *platform.steam_files);
+    }
+    for (const std::size_t i : settled_by_wine) {
+        const std::optional<SteamOverride> steam =
+            steam_override(facts.steam, path_in(folder.path, folder.loaders[i].name));
+        if (steam && steam->order == WineLoadOrder::native_then_builtin) {
+            facts.steam_sets.push_back({i, steam->modes});
+        }
+        add_wine_notes(folder, i, loaded, steam, facts.wine_notes);
     }
     return facts;
 }

@@ -10,7 +10,9 @@
 
 #include "check/folder/loaders.h"
 #include "check/folder/plugin_copies.h"
+#include "check/platform/read_only_source.h"
 #include "check/platform/wine_overrides.h"
+#include "check/steam/steam_launch.h"
 
 namespace check {
 
@@ -53,6 +55,9 @@ struct FolderPlatform {
     bool under_wine;
     unsigned ansi_code_page;
     std::wstring system_folder;  // where Wine lays out a file for each DLL of its own
+    // Where Steam's files and Proton's prefix are read, under Wine; none
+    // reads nothing of them, as for a game that no Steam library holds.
+    const ReadOnlySource* steam_files = nullptr;
 };
 
 // This system's answers.
@@ -75,6 +80,14 @@ struct WineNoteFacts {
     // no checked program reaches the loader.
     std::vector<std::wstring> programs;
     bool names_programs;  // not every program that reaches it: the note names them
+    // Steam's launch options for the game give `order` to the loader.
+    bool from_steam = false;
+};
+
+// A loader that Steam's launch options set native then builtin.
+struct SteamSetLoader {
+    std::size_t loader;  // its index in GameFolder::loaders
+    std::wstring modes;  // as typed, "n,b"
 };
 
 // What the check finds of a game's folder, beside its programs: the copies
@@ -89,6 +102,14 @@ struct FolderFacts {
     bool path_outside_code_page;
     std::vector<WineNoteFacts> wine_notes;  // under Wine only
     unsigned ansi_code_page;                // the system's, in which ANSI loaders spell names
+    // Under Wine, for a folder with a loader that Wine has a DLL of: what
+    // Steam will set for the game, and the loaders it sets native then
+    // builtin, which then need no note.
+    SteamLaunch steam = {};
+    std::vector<SteamSetLoader> steam_sets = {};
+    // A game program with a Wine note of which no process is seen in this
+    // Wine prefix, where the game may run in another; empty for none.
+    std::wstring not_running_here = {};
 };
 
 // The folder's facts; no Wine note about a loader counts a program that

@@ -101,6 +101,22 @@ std::wstring other_line(const Other& other) {
     return fill(text, {{L"program", printable(other.name)}});
 }
 
+// Where Steam starts the game, its launch options; where another launcher
+// or plain Wine does, the prefix's own settings.
+std::wstring wine_step_text(const Step& step) {
+    switch (step.steam) {
+        case SteamFinding::not_steam:
+            return fill(texts::kSetInLauncher, {{L"stems", printable(joined(step.stems))}});
+        case SteamFinding::unreadable:
+            return fill(texts::kSetLaunchOptions, {{L"option", printable(step.launch_option)}}) +
+                   texts::kIfSetAlready;
+        case SteamFinding::own_environment:
+        case SteamFinding::found:
+            break;
+    }
+    return fill(texts::kSetLaunchOptions, {{L"option", printable(step.launch_option)}});
+}
+
 }  // namespace
 
 std::wstring step_text(const Step& step) {
@@ -123,7 +139,7 @@ std::wstring step_text(const Step& step) {
             return fill(texts::kSetSetting,
                         {{L"file", printable(step.setting.file)}, {L"key", printable(step.setting.key)}});
         case StepKind::set_wine_override:
-            return fill(texts::kSetLaunchOptions, {{L"stems", printable(listed(step.stems, L","))}});
+            return wine_step_text(step);
         case StepKind::restart_game:
             return texts::kRestartGame;
         case StepKind::ask_for_help:

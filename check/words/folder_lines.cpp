@@ -86,7 +86,7 @@ std::wstring settings_text(const LoaderPlaces& places) {
     return text;
 }
 
-std::wstring loader_line(const Loader& loader) {
+std::wstring loader_text(const Loader& loader) {
     if (!loader.places.loads && !loader.sixty_four_bit) {
         return fill(texts::kLoadsNothing, {{L"loader", printable(loader.name)},
                                            {L"setting", setting_text(loader.places.settings.front())}});
@@ -98,11 +98,28 @@ std::wstring loader_line(const Loader& loader) {
                  {L"settings", settings_text(loader.places)}});
 }
 
-std::wstring wine_note(const GameFolder& folder, const WineNoteFacts& note) {
-    const std::wstring& name = folder.loaders[note.loader].name;
+std::wstring loader_line(const Loader& loader, const FolderFacts& facts, std::size_t index) {
+    std::wstring steam;
+    for (const SteamSetLoader& set : facts.steam_sets) {
+        if (set.loader == index) {
+            steam = fill(texts::kSteamSets,
+                         {{L"stem", printable(loader_stem(loader.name))}, {L"modes", printable(set.modes)}});
+        }
+    }
+    return loader_text(loader) + steam;
+}
+
+std::wstring wine_note(const FolderFacts& facts, const WineNoteFacts& note) {
+    const std::wstring& name = facts.folder->loaders[note.loader].name;
     const wchar_t* text =
         note.order == WineLoadOrder::native_only ? texts::kWineNativeOnly : texts::kWineBuiltinFirst;
     std::wstring line = fill(text, {{L"name", printable(name)}, {L"stem", printable(loader_stem(name))}});
+    // Steam's options, read, leave the loader as the note tells; when they
+    // set it native only, the note says so itself.
+    if (facts.steam.finding == SteamFinding::found &&
+        !(note.from_steam && note.order == WineLoadOrder::native_only)) {
+        line += fill(texts::kSteamDoesNotSet, {{L"app", printable(facts.steam.app_id)}});
+    }
     if (note.names_programs) {
         std::vector<std::wstring> programs;
         for (const std::wstring& program : note.programs) {
@@ -128,8 +145,8 @@ std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
     if (facts.copies.copies.empty()) {
         lines.emplace_back(texts::kNoCopy);
     }
-    for (const Loader& loader : folder.loaders) {
-        lines.push_back(loader_line(loader));
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        lines.push_back(loader_line(folder.loaders[i], facts, i));
     }
     for (const std::wstring& name : folder.held_loaders) {
         lines.push_back(fill(texts::kHeldLoader, {{L"loader", printable(name)}}));
@@ -144,7 +161,13 @@ std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
         lines.emplace_back(texts::kAnsiPathNote);
     }
     for (const WineNoteFacts& note : facts.wine_notes) {
-        lines.push_back(wine_note(folder, note));
+        lines.push_back(wine_note(facts, note));
+    }
+    if (!facts.wine_notes.empty() && facts.steam.finding == SteamFinding::unreadable) {
+        lines.emplace_back(texts::kSteamUnreadable);
+    }
+    if (!facts.not_running_here.empty()) {
+        lines.push_back(fill(texts::kNotRunningHere, {{L"program", printable(facts.not_running_here)}}));
     }
     return lines;
 }

@@ -70,8 +70,12 @@ inline constexpr const wchar_t* kMoveCopy = L"Move {copy} into {place}.";
 inline constexpr const wchar_t* kRenameCopy = L"Rename {copy} to Vasperine.asi.";
 inline constexpr const wchar_t* kDownloadAgain = L"Download Vasperine.asi again and copy it into {place}.";
 inline constexpr const wchar_t* kSetSetting = L"In {file} set {key}=1.";
-inline constexpr const wchar_t* kSetLaunchOptions =
-    L"Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"{stems}=n,b\" %command%";
+inline constexpr const wchar_t* kSetLaunchOptions = L"Set the game's launch options on Steam to: {option}";
+inline constexpr const wchar_t* kIfSetAlready =
+    L"; if you have set this already, start the game and run the check again";
+inline constexpr const wchar_t* kSetInLauncher =
+    L"In the game's settings of its launcher, or in winecfg's Libraries tab for its prefix, set {stems} to "
+    L"native then builtin.";
 inline constexpr const wchar_t* kRestartGame =
     L"Close the game and start it again: it loads Vasperine.asi only when it starts.";
 inline constexpr const wchar_t* kAskForHelp = L"Ask for help, with the details below.";
@@ -195,6 +199,15 @@ inline constexpr const wchar_t* kWineNativeOnly =
     L"  note: under Wine, {name} here is set native only, so the game cannot reach the system's own {name} "
     L"through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"{stem}=n,b\" %command%";
 inline constexpr const wchar_t* kForPrograms = L", for {programs}";
+inline constexpr const wchar_t* kSteamDoesNotSet =
+    L" (Steam's launch options for this game, AppID {app}, do not set it; options typed in the last minutes "
+    L"may "
+    L"not be saved yet: start the game once or restart Steam)";
+inline constexpr const wchar_t* kSteamSets = L"; Steam's launch options set {stem}={modes}";
+inline constexpr const wchar_t* kSteamUnreadable =
+    L"  note: the check could not read this game's Steam launch options";
+inline constexpr const wchar_t* kNotRunningHere =
+    L"  note: {program} is not running in this Wine prefix; if it runs, it runs in another one";
 
 // A running process's block.
 inline constexpr const wchar_t* kProcessHeading = L"{program}, running as process {id}";

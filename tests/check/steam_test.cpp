@@ -406,7 +406,7 @@ void set_started(FakeSource& source, const Tree& tree, Started started) {
 
 struct Expected {
     std::optional<Order> order;
-    std::wstring modes;
+    std::wstring modes = {};
 };
 
 constexpr std::optional<Order> kNotSet = std::nullopt;
