@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "check/answer/answer.h"
+#include "check/folder/folder_report.h"
+#include "check/platform/wine_overrides.h"
 #include "check/steam/launch_option_line.h"
 #include "check/steam/launch_options.h"
 #include "check/steam/steam_launch.h"
 #include "check/steam/steam_paths.h"
 #include "check/steam/utf8_text.h"
 #include "check/steam/vdf.h"
+#include "check/words/answer_lines.h"
+#include "check/words/folder_lines.h"
 #include "tests/check/fake_source.h"
 
 namespace {
@@ -592,6 +597,147 @@ TEST(SteamLaunch, ReadsNothingOfTheOptionsWithoutARootThatListsTheLibrary) {
     for (const std::wstring& read : source.reads()) {
         EXPECT_EQ(read.find(L"localconfig"), std::wstring::npos) << testing::PrintToString(read);
     }
+}
+
+// What the folder's block and the answer say of a folder under Wine whose
+// game imports dinput8.dll and names winmm.dll, both loaders that Wine has
+// DLLs of, by what Steam's launch options for it are found to be.
+
+struct GameWithTwoLoaders {
+    check::GameFolder folder;
+    check::ProgramFacts game;
+};
+
+GameWithTwoLoaders game_with_two_loaders(const std::wstring& path) {
+    GameWithTwoLoaders made;
+    made.folder.path = path;
+    for (const wchar_t* name : {L"dinput8.dll", L"winmm.dll"}) {
+        check::Loader loader;
+        loader.name = name;
+        made.folder.loaders.push_back(loader);
+    }
+    const std::vector<check::LoaderReach> reach = {check::LoaderReach::imports, check::LoaderReach::names};
+    made.folder.programs.push_back({L"game.exe", reach});
+    made.game.outcome = {check::FileFault::none, 0};
+    made.game.full_path = path + L"\\game.exe";
+    made.game.patched = true;
+    made.game.in_folder = true;
+    made.game.reach = reach;
+    return made;
+}
+
+struct Told {
+    std::vector<std::wstring> lines;  // the block's loader lines and notes
+    std::vector<std::wstring> wine_steps;
+};
+
+Told told_for(const std::wstring& path, const check::ReadOnlySource& source) {
+    const GameWithTwoLoaders made = game_with_two_loaders(path);
+    const check::FolderPlatform platform{true, 1252, check::system_folder(), &source};
+    const check::FolderFacts facts = check::folder_facts(made.folder, platform);
+    Told told;
+    for (const std::wstring& line : check::folder_lines(facts)) {
+        if (line.rfind(L"  loader: ", 0) == 0 || line.rfind(L"  note: ", 0) == 0) {
+            told.lines.push_back(line);
+        }
+    }
+    const check::FolderAnswer answer = check::answer_for(facts, {{L"game.exe", &made.game}}, {});
+    for (const check::Step& step : answer.steps) {
+        if (step.kind == check::StepKind::set_wine_override) {
+            told.wine_steps.push_back(check::step_text(step));
+        }
+    }
+    return told;
+}
+
+std::wstring builtin_note(const std::wstring& stem) {
+    return L"  note: under Wine, " + stem +
+           L".dll here is used only when set native then builtin; on Steam, add "
+           L"WINEDLLOVERRIDES=\"" +
+           stem + L"=n,b\" %command% to the game's launch options";
+}
+
+std::wstring native_only_note(const std::wstring& stem) {
+    return L"  note: under Wine, " + stem +
+           L".dll here is set native only, so the game cannot reach the system's own " + stem +
+           L".dll through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"" + stem +
+           L"=n,b\" %command%";
+}
+
+TEST(SteamFolder, TheLaunchOptionsDecideTheWineNotesAndGiveOneLaunchOption) {
+    const std::wstring unsaved =
+        L" (Steam's launch options for this game, AppID 480, do not set it; options typed in the last "
+        L"minutes may "
+        L"not be saved yet: start the game once or restart Steam)";
+    const std::wstring dinput8 = L"  loader: dinput8.dll, which looks for .asi files here";
+    const std::wstring winmm = L"  loader: winmm.dll, which looks for .asi files here";
+    const std::wstring set_to = L"Set the game's launch options on Steam to: ";
+    struct Case {
+        const char* what;
+        std::optional<std::string> options;  // none: no user's settings
+        std::vector<std::wstring> lines;
+        std::vector<std::wstring> wine_steps;
+    };
+    const Case cases[] = {
+        {"both set",
+         "WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" %command%",
+         {dinput8 + L"; Steam's launch options set dinput8=n,b",
+          winmm + L"; Steam's launch options set winmm=n,b"},
+         {}},
+        {"other words",
+         "PROTON_LOG=1 %command%",
+         {dinput8, winmm, builtin_note(L"dinput8") + unsaved, builtin_note(L"winmm") + unsaved},
+         {set_to + L"WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" PROTON_LOG=1 %command%"}},
+        {"other overrides",
+         "WINEDLLOVERRIDES=\"d3d11=n\" %command%",
+         {dinput8, winmm, builtin_note(L"dinput8") + unsaved, builtin_note(L"winmm") + unsaved},
+         {set_to + L"WINEDLLOVERRIDES=\"d3d11=n;dinput8,winmm=n,b\" %command%"}},
+        {"one of the two set",
+         "WINEDLLOVERRIDES=\"dinput8=n,b\" %command%",
+         {dinput8 + L"; Steam's launch options set dinput8=n,b", winmm, builtin_note(L"winmm") + unsaved},
+         {set_to + L"WINEDLLOVERRIDES=\"dinput8=n,b;winmm=n,b\" %command%"}},
+        {"native only",
+         "WINEDLLOVERRIDES=\"dinput8,winmm=n\" %command%",
+         {dinput8, winmm, native_only_note(L"dinput8"), native_only_note(L"winmm")},
+         {set_to + L"WINEDLLOVERRIDES=\"dinput8,winmm=n;dinput8,winmm=n,b\" %command%"}},
+        {"unreadable",
+         std::nullopt,
+         {dinput8, winmm, builtin_note(L"dinput8"), builtin_note(L"winmm"),
+          L"  note: the check could not read this game's Steam launch options"},
+         {set_to +
+          L"WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" %command%; if you have set this already, start the game "
+          L"and run the check again"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Tree tree{c.options ? std::optional<std::string>(settings_with(*c.options)) : std::nullopt,
+                        std::nullopt};
+        FakeSource source = steam_tree(tree);
+        set_started(source, tree, Started::protontricks);
+        const Told told = told_for(game_folder(tree), source);
+        EXPECT_EQ(told.lines, c.lines);
+        EXPECT_EQ(told.wine_steps, c.wine_steps);
+    }
+
+    // No Steam library holds the game: the prefix's own settings.
+    const Tree tree{settings_with("WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" %command%"), std::nullopt};
+    FakeSource source = steam_tree(tree);
+    set_started(source, tree, Started::protontricks);
+    const Told elsewhere = told_for(L"Z:\\home\\deck\\Games\\Game", source);
+    EXPECT_EQ(elsewhere.lines,
+              (std::vector<std::wstring>{dinput8, winmm, builtin_note(L"dinput8"), builtin_note(L"winmm")}));
+    EXPECT_EQ(elsewhere.wine_steps,
+              std::vector<std::wstring>{
+                  L"In the game's settings of its launcher, or in winecfg's Libraries tab for "
+                  L"its prefix, set dinput8 and winmm to native then builtin."});
+
+    // Started by Steam as the game: its own environment is final.
+    source.set_variable(L"SteamAppId", L"480");
+    const Told own = told_for(game_folder(tree), source);
+    EXPECT_EQ(own.lines,
+              (std::vector<std::wstring>{dinput8, winmm, builtin_note(L"dinput8"), builtin_note(L"winmm")}));
+    EXPECT_EQ(own.wine_steps,
+              std::vector<std::wstring>{set_to + L"WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" %command%"});
 }
 
 }  // namespace
