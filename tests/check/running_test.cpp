@@ -665,9 +665,28 @@ TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
     EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
         << run.output;
     Lines notes;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
-                 [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
-    EXPECT_EQ(notes, Lines{note + ", for launcher.exe"}) << run.output;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes), [](const std::string& line) {
+        return line.rfind("  note: under Wine", 0) == 0 ||
+               line.find("not running in this Wine prefix") != std::string::npos;
+    });
+    // The note is about launcher.exe, a game program of which no process
+    // runs in this prefix, where the game may run in another.
+    EXPECT_EQ(
+        notes,
+        (Lines{
+            note + ", for launcher.exe",
+            "  note: launcher.exe is not running in this Wine prefix; if it runs, it runs in another one"}))
+        << run.output;
+
+    // With launcher.exe running too, on Wine's own dinput8.dll, its note
+    // stays, and it runs here: no note sends the player to another prefix.
+    RunningGame launcher(folder.file(L"launcher.exe"), folder.path());
+    ASSERT_TRUE(launcher.ready());
+    const Finished again = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
+    const Lines both = details_lines(again.output);
+    EXPECT_NE(std::find(both.begin(), both.end(), note + ", for launcher.exe"), both.end()) << again.output;
+    EXPECT_EQ(again.output.find("not running in this Wine prefix"), std::string::npos) << again.output;
+    EXPECT_TRUE(launcher.end());
     EXPECT_TRUE(game.end());
 }
 
