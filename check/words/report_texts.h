@@ -15,7 +15,7 @@ inline constexpr const wchar_t* kVersionNumber = L"" VASPERINE_VERSION_TEXT;
 // The answer, first in the report.
 inline constexpr const wchar_t* kHeading = L"vasperine-check {version} in {folder}";
 inline constexpr const wchar_t* kWorks = L"WORKS: {programs} loaded Vasperine.asi and {is} patched.";
-inline constexpr const wchar_t* kWorksOne = L"{program}, running as process {id}";
+inline constexpr const wchar_t* kWorksOne = L"{program}, running as process {id},";
 inline constexpr const wchar_t* kWorksSeveral = L"{program} (process {id})";
 inline constexpr const wchar_t* kNotWorking =
     L"NOT WORKING: {program}, running as process {id}, {what}. {count}:";
@@ -43,6 +43,8 @@ inline constexpr const wchar_t* kDetails = L"Details (paste all of this when you
 
 // Why the answer cannot be told, and the step that settles it.
 inline constexpr const wchar_t* kWhyHeld = L"{loader} cannot be read now: another program holds it";
+inline constexpr const wchar_t* kWhyNamesOnly =
+    L"{program} does not import {loader}; it names it, so it may load it while it runs, or never";
 inline constexpr const wchar_t* kWhatHeld = L"Close that program and run the check again.";
 inline constexpr const wchar_t* kWhyRefused = L"{program}, running as process {id}, cannot be read";
 inline constexpr const wchar_t* kWhatAsAdministrator = L"Run vasperine-check as administrator.";
