@@ -1201,7 +1201,8 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
 }
 
 // Under Wine every loader that the game reaches and that Wine's settings
-// keep from running goes into one launch option, as one thing to do.
+// keep from running goes into one thing to do; for a folder that no Steam
+// library holds, as here, in the prefix's own settings.
 TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
     const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
     const ScratchFolder folder(L"vasperine-answer-wine");
@@ -1210,11 +1211,12 @@ TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
     folder.write(L"winmm.dll", loader);
     folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
     folder.write(L"game.exe", program({}, {"KERNEL32.dll", "winmm.dll", "dinput8.dll"}));
-    EXPECT_EQ(answer_on(folder, {L"game.exe"}),
-              (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
-                     "NOT READY: 1 thing to do:",
-                     "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" "
-                     "%command%"}));
+    EXPECT_EQ(
+        answer_on(folder, {L"game.exe"}),
+        (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
+               "NOT READY: 1 thing to do:",
+               "  1. In the game's settings of its launcher, or in winecfg's Libraries tab for its prefix, "
+               "set dinput8 and winmm to native then builtin."}));
 }
 
 // A loader that another program holds may be the one the game needs: the
