@@ -4,8 +4,11 @@
 // user in a Steam tree made up under Z:, and the one launch option that
 // sets every loader.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +24,9 @@
 #include "check/steam/vdf.h"
 #include "check/words/answer_lines.h"
 #include "check/words/folder_lines.h"
+#include "tests/check/environment_variable.h"
 #include "tests/check/fake_source.h"
+#include "tests/check/scratch_folder.h"
 
 namespace {
 
@@ -738,6 +743,35 @@ TEST(SteamFolder, TheLaunchOptionsDecideTheWineNotesAndGiveOneLaunchOption) {
               (std::vector<std::wstring>{dinput8, winmm, builtin_note(L"dinput8"), builtin_note(L"winmm")}));
     EXPECT_EQ(own.wine_steps,
               std::vector<std::wstring>{set_to + L"WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" %command%"});
+}
+
+// The system's own source, read-only: what the search reads of this
+// process's environment, a folder's files and a registry key that every
+// Wine prefix holds.
+TEST(SteamSource, TheSystemsSourceReadsFilesFoldersKeysAndVariables) {
+    const check::ReadOnlySource& system = check::this_system_source();
+    {
+        const ScopedEnvironmentVariable set(L"VASPERINE_STEAM_SOURCE", L"Z:\\x y");
+        EXPECT_EQ(system.variable(L"VASPERINE_STEAM_SOURCE"), L"Z:\\x y");
+    }
+    EXPECT_EQ(system.variable(L"VASPERINE_STEAM_SOURCE"), std::nullopt);
+
+    const ScratchFolder folder(L"vasperine-steam-source");
+    folder.write(L"localconfig.vdf", {'"', 'a', '"', ' ', '"', 'b', '"', '\n', 0, 0xFF});
+    ASSERT_TRUE(CreateDirectoryW(folder.file(L"userdata").c_str(), nullptr));
+    EXPECT_EQ(system.file(folder.file(L"localconfig.vdf"), 10), std::string("\"a\" \"b\"\n\0\xFF", 10));
+    EXPECT_EQ(system.file(folder.file(L"localconfig.vdf"), 9), std::nullopt);  // larger than allowed
+    EXPECT_EQ(system.file(folder.file(L"userdata"), 1000), std::nullopt);
+    EXPECT_EQ(system.file(folder.file(L"none.vdf"), 1000), std::nullopt);
+    std::vector<std::wstring> entries = system.entries(folder.path(), 100);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"localconfig.vdf", L"userdata"}));
+    EXPECT_EQ(system.entries(folder.path(), 1).size(), 1u);
+    EXPECT_TRUE(system.entries(folder.file(L"none"), 100).empty());
+
+    const std::vector<std::wstring> keys = system.registry_subkeys(L"Control Panel", 64);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), L"Desktop"), keys.end());
+    EXPECT_TRUE(system.registry_subkeys(L"Software\\Vasperine\\None", 64).empty());
 }
 
 }  // namespace
