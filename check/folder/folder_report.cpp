@@ -239,12 +239,24 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
 }
 
 std::vector<std::wstring> held_loader_lines(const GameFolder& folder) {
+    const std::wstring held =
+        L", which cannot be read now: another program holds it; close it and check again";
     std::vector<std::wstring> lines;
+    for (const Loader& loader : folder.loaders) {
+        for (const std::wstring& file : loader.places.held_settings) {
+            lines.push_back(L"  loader: " + printable(loader.name) + L" reads " + printable(file) + held);
+        }
+    }
     for (const std::wstring& name : folder.held_loaders) {
-        lines.push_back(L"  loader: " + printable(name) +
-                        L", which cannot be read now: another program holds it; close it and check again");
+        lines.push_back(L"  loader: " + printable(name) + held);
     }
     return lines;
+}
+
+bool held_now(const GameFolder& folder) {
+    return !folder.held_loaders.empty() ||
+           std::any_of(folder.loaders.begin(), folder.loaders.end(),
+                       [](const Loader& loader) { return !loader.places.held_settings.empty(); });
 }
 
 FolderPlatform this_platform() {

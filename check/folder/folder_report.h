@@ -23,8 +23,8 @@ struct GameFolder {
     std::vector<Loader> loaders;
     std::vector<FoundCopy> copies;        // of the plugin, there and in the folders inside it
     std::vector<FolderProgram> programs;  // in the order in which they were checked
-    // DLLs of loaders' names that another program held unread, which may
-    // be loaders, in name order.
+    // DLLs that another program held unread, any of which may be a
+    // loader, in name order.
     std::vector<std::wstring> held_loaders = {};
 };
 
@@ -65,9 +65,14 @@ struct LoadedLoader {
     std::wstring loader;   // the loader's file name
 };
 
-// One line for each DLL of the folder that may be a loader but that
-// another program holds unread, for the folder's block and each program's.
+// One line for each settings file of a loader and each DLL of the folder
+// that another program holds unread, for the folder's block and each
+// program's.
 std::vector<std::wstring> held_loader_lines(const GameFolder& folder);
+
+// Whether another program holds a DLL of the folder or a loader's settings
+// file unread: what the folder does cannot be told until it lets go.
+bool held_now(const GameFolder& folder);
 
 // The folder's block: its path, the copies of the plugin, the loaders and
 // the notes that apply; no Wine note about a loader counts a program that

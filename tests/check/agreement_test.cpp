@@ -197,6 +197,43 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
           "update\\; "
           "global.ini sets LoadRecursively=0, global.ini sets LoadExtraPlugins=extra\\Vasperine.asi"},
          1},
+        // A value that gives no number keeps the one before it, as the
+        // platform reads it: in each of its forms, after a file's 0, and
+        // after the defaults.
+        {"an empty value keeps an earlier file's",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""},
+          {L"asi_loader.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n"},
+          {L"global.ini", "[GlobalSets]\r\nLoadPlugins=\r\n"},
+          {L"scripts\\global.ini", "[GlobalSets]\r\nLoadPlugins=\"\"\r\n"},
+          {L"plugins\\global.ini", "[GlobalSets]\r\nLoadPlugins=''\r\n"},
+          {L"update\\global.ini", "[GlobalSets]\r\nLoadPlugins =   \r\n"}},
+         {"  plugin: Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which loads no .asi files: asi_loader.ini sets LoadPlugins=0; set it to "
+          "1"},
+         0},
+        {"empty values keep the defaults",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\SomeMod\\Vasperine.asi", ""},
+          {L"update\\Vasperine.asi", ""},
+          {L"global.ini", "[GlobalSets]\r\nLoadPlugins=\r\nLoadRecursively=\r\nDontLoadFromDllMain=''\r\n"}},
+         {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v, everywhere,
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+         2},
+        {"numbers as the platform reads them",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""},
+          {L"scripts\\SomeMod\\Vasperine.asi", ""},
+          {L"global.ini", "[GlobalSets]\r\nLoadFromScriptsOnly=-1\r\nLoadRecursively=2abc\r\n"}},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so delete it",
+          "  plugin: scripts\\SomeMod\\Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which looks for .asi files in plugins\\, in scripts\\ and in update\\, "
+          "and one folder down inside plugins\\, scripts\\ and update\\; global.ini sets "
+          "LoadFromScriptsOnly=-1, global.ini sets LoadRecursively=2abc"},
+         1},
         {"wide names in a folder and of a copy beyond the code page",
          "VASPERINE_LOADER_WIDE",
          cyrillic,

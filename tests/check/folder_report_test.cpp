@@ -480,12 +480,12 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: scripts\\Vasperine.asi" + v, "  loader: xinput9_1_0.dll" + held}},
+        // A game may import a loader by a name of its own.
         {"a held DLL of no loader's name",
          {{L"engine.dll", narrow("*.asi"), false, true}},
          {},
          1252,
-         {"  plugin: none in this folder or the folders inside it",
-          "  loader: none: no DLL here looks for .asi files"}},
+         {"  plugin: none in this folder or the folders inside it", "  loader: engine.dll" + held}},
     };
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     for (const Case& c : cases) {
@@ -537,6 +537,7 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     struct File {
         const wchar_t* path;
         std::string text;
+        bool held = false;  // held open by another program that shares it with no reader
     };
     struct Case {
         const char* what;
@@ -592,6 +593,19 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a value that gives no number keeps the one before it",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
+          {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},
+          {L"update\\global.ini", "[GlobalSets]\r\nLoadRecursively=\"\"\r\nDontLoadFromDllMain= \r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v,
+          looks + "here, in plugins\\, in scripts\\ and in update\\; dinput8.ini sets LoadRecursively=0"}},
+        {"a settings file that another program holds",
+         {{L"scripts\\global.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n", true}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere,
+          "  loader: dinput8.dll reads scripts\\global.ini, which cannot be read now: another program holds "
+          "it; close it and check again"}},
         {"no update\\ when not loading from its process attach",
          {{L"global.ini", "[GlobalSets]\r\nDontLoadFromDllMain=0\r\nLoadRecursively=0\r\n"}},
          {"update\\Vasperine.asi"},
@@ -605,15 +619,28 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(L"vasperine-settings");
         game.write(L"dinput8.dll", loader);
+        std::vector<HANDLE> holds;
         for (const File& file : c.settings) {
             write_in_folders(game, file.path, narrow(file.text));
+            if (file.held) {
+                holds.push_back(CreateFileW(game.file(file.path).c_str(), GENERIC_READ, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+                ASSERT_NE(holds.back(), INVALID_HANDLE_VALUE);
+            }
         }
         for (const std::string& copy : c.copies) {
             write_in_folders(game, from_utf8(copy), plugin);
         }
         Lines expected{utf8(game.path()) + "\\"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        EXPECT_EQ(block_on(game, not_under_wine(1252)), expected);
+        const check::FolderPlatform platform = not_under_wine(1252);
+        check::GameFolders folders;
+        const check::GameFolder& folder = folders.folder(game.path());
+        EXPECT_EQ(utf8_lines(check::folder_block(folder, platform)), expected);
+        EXPECT_EQ(check::held_now(folder), !holds.empty());
+        for (HANDLE hold : holds) {
+            CloseHandle(hold);
+        }
     }
 }
 
