@@ -24,20 +24,69 @@ struct ToldCopy {
     bool ansi_only = false;  // every loader that reaches it reads ANSI names
 };
 
+// The faults of a file that is no 32-bit x86 DLL as the platform maps it;
+// others, such as a file that another program holds or one replaced while
+// it was read, say nothing of it.
+bool is_damage(FileFault fault) {
+    return fault != FileFault::cannot_open && fault != FileFault::path_too_long &&
+           fault != FileFault::changed;
+}
+
+std::wstring version_text(const VersionFacts& facts) {
+    if (!facts.has_file_version) {
+        return L"version unknown";
+    }
+    return L"version " + decimal(facts.file_version[0]) + L'.' + decimal(facts.file_version[1]) + L'.' +
+           decimal(facts.file_version[2]);
+}
+
+// What a copy is by its version resource, or by its name alone when its
+// version cannot be read.
+CopyCheck copy_of_version(bool named, const VersionFacts& facts) {
+    return {named || same_name(facts.original_filename, kPluginName), false, version_text(facts)};
+}
+
+CopyCheck unread_copy(bool named, FileFault fault) {
+    if (!named) {
+        return {false, false, {}};
+    }
+    const bool damaged = is_damage(fault);
+    return {true, damaged, damaged ? L"damaged: not a 32-bit DLL; download it again" : L"version unknown"};
+}
+
+// A file that the platform's loader cannot be given to map, read from its
+// own bytes through a path that keeps every name as it is.
+CopyCheck check_copy_file(const std::wstring& path, std::wstring_view name) {
+    const bool named = same_name(name, kPluginName);
+    ReadOnlyFile file;
+    unsigned long error = 0;
+    if (!file.open(path, error)) {
+        return unread_copy(named, FileFault::cannot_open);
+    }
+    ProgramHeaders headers;
+    if (const FileFault fault = headers.read(file, true); fault != FileFault::none) {
+        return unread_copy(named, fault);
+    }
+    return copy_of_version(named, version_in_file(file, headers));
+}
+
 // The copies of `relative` inside `root`, then those of the folders in it,
 // in name order, down to kDeepest.
-void find_copies(const std::wstring& root, const std::wstring& relative, int depth,
-                 std::vector<FoundCopy>& copies) {
+void find_copies(const std::wstring& root, const std::wstring& relative, const std::wstring& changed,
+                 int depth, std::vector<FoundCopy>& copies) {
     const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
     for (const std::wstring& name : entries.files) {
-        CopyCheck copy = check_copy(path_in(root, relative + name), name);
+        const std::wstring path = path_in(root, relative + name);
+        CopyCheck copy = changed.empty() ? check_copy(path, name) : check_copy_file(path, name);
         if (copy.is_copy) {
-            copies.push_back({relative, name, std::move(copy)});
+            copies.push_back({relative, name, std::move(copy), changed});
         }
     }
     if (depth < kDeepest) {
         for (const std::wstring& folder : entries.folders) {
-            find_copies(root, relative + folder + L'\\', depth + 1, copies);
+            const std::wstring inner = relative + folder + L'\\';
+            find_copies(root, inner, changed.empty() ? folder_changed_in_paths(root, inner) : changed,
+                        depth + 1, copies);
         }
     }
 }
@@ -51,16 +100,30 @@ LoaderPlaces any_loader_places() {
     return places;
 }
 
-// Which loaders reach the copy; without one, a copy where any loader may
-// come to look counts, read as ANSI names may be.
-void reach_copy(const CopyReach& reach, ToldCopy& copy) {
+// Whether a loader, or without one any that may come, looks in the
+// folder `relative` for a file named `name`.
+bool looked_in(const CopyReach& reach, const std::wstring& relative, const std::wstring& name) {
+    static const LoaderPlaces kAnyLoader = any_loader_places();
     if (reach.loaders.empty()) {
-        static const LoaderPlaces kAnyLoader = any_loader_places();
-        copy.reached = reaches(kAnyLoader, copy.found.folder, copy.found.folder + copy.found.name);
-        copy.ansi_only = true;
+        return reaches(kAnyLoader, relative, relative + name);
+    }
+    return std::any_of(reach.loaders.begin(), reach.loaders.end(), [&](const CopyLoader& loader) {
+        return reaches(loader.places, relative, relative + name);
+    });
+}
+
+// Which loaders reach the copy; without one, a copy where any loader may
+// come to look counts, read as ANSI names may be. None reaches a copy by a
+// path that the platform changes.
+void reach_copy(const CopyReach& reach, ToldCopy& copy) {
+    copy.ansi_only = true;
+    if (!copy.found.changed_folder.empty()) {
         return;
     }
-    copy.ansi_only = true;
+    if (reach.loaders.empty()) {
+        copy.reached = looked_in(reach, copy.found.folder, copy.found.name);
+        return;
+    }
     for (const CopyLoader& loader : reach.loaders) {
         if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
             copy.reached = true;
@@ -84,26 +147,52 @@ std::wstring move_text(const CopyReach& reach, const ToldCopy& copy) {
     const bool any_beside = std::any_of(reach.loaders.begin(), reach.loaders.end(),
                                         [](const CopyLoader& loader) { return loader.places.beside; });
     if (any_beside && !copy.found.folder.empty()) {
-        return L", so move it beside the game";
+        return L"move it beside the game";
     }
     for (const CopyLoader& loader : reach.loaders) {
         if (!loader.places.subfolders.empty()) {
-            return L", so move it into " + printable(loader.places.subfolders.front());
+            return L"move it into " + printable(loader.places.subfolders.front());
         }
     }
     return {};
+}
+
+// For a copy by a path that the platform changes: what it drops, and where
+// the copy loads, the folder that holds the changed one where a loader
+// looks there.
+std::wstring changed_folder_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
+    const std::wstring& changed = copy.found.changed_folder;
+    const std::wstring holder = changed.substr(0, changed.find_last_of(L'\\', changed.size() - 2) + 1);
+    std::wstring text = L"; Windows drops " +
+                        std::wstring(changed[changed.size() - 2] == L'.' ? L"the dot" : L"the space") +
+                        L" at the end of " + printable(changed) + L", so no loader loads it from there";
+    if (another_loads) {
+        return text + L": delete it";
+    }
+    if (looked_in(reach, holder, copy.found.name)) {
+        return text + (holder.empty() ? std::wstring(L": move it beside the game")
+                                      : L": move it into " + printable(holder));
+    }
+    const std::wstring move = move_text(reach, copy);
+    return move.empty() ? text : text + L": " + move;
 }
 
 // What keeps the loaders from loading an undamaged copy, if anything: one
 // reason at most, its folder first. A copy that no loader reaches, where
 // another copy loads, is one too many.
 std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
+    if (!copy.found.changed_folder.empty()) {
+        return changed_folder_text(reach, copy, another_loads);
+    }
     // Without a loader no place is wrong yet: the one to come decides.
     if (!copy.reached && !reach.loaders.empty()) {
+        const std::wstring move = move_text(reach, copy);
         return L"; no loader here looks " +
                (copy.found.folder.empty() ? std::wstring(L"beside the game")
                                           : L"in " + printable(copy.found.folder)) +
-               (another_loads ? std::wstring(L", so delete it") : move_text(reach, copy));
+               (another_loads  ? std::wstring(L", so delete it")
+                : move.empty() ? move
+                               : L", so " + move);
     }
     if (name_lost(copy, reach.code_page)) {
         return std::wstring(
@@ -112,22 +201,6 @@ std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool a
                std::wstring(kPluginName);
     }
     return {};
-}
-
-// The faults of a file that is no 32-bit x86 DLL as the platform maps it;
-// others, such as a file that another program holds or one replaced while
-// it was read, say nothing of it.
-bool is_damage(FileFault fault) {
-    return fault != FileFault::cannot_open && fault != FileFault::path_too_long &&
-           fault != FileFault::changed;
-}
-
-std::wstring version_text(const VersionFacts& facts) {
-    if (!facts.has_file_version) {
-        return L"version unknown";
-    }
-    return L"version " + decimal(facts.file_version[0]) + L'.' + decimal(facts.file_version[1]) + L'.' +
-           decimal(facts.file_version[2]);
 }
 
 }  // namespace
@@ -141,20 +214,19 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
     const bool named = same_name(name, kPluginName);
     const OpenOutcome outcome = module.open(path, true);
     if (outcome.fault == FileFault::none) {
-        const VersionFacts facts = version_of(module.mapping());
-        return {named || same_name(facts.original_filename, kPluginName), false, version_text(facts)};
+        return copy_of_version(named, version_of(module.mapping()));
     }
-    if (named) {
-        const bool damaged = is_damage(outcome.fault);
-        return {true, damaged,
-                damaged ? L"damaged: not a 32-bit DLL; download it again" : L"version unknown"};
+    // Its headers were read and are a DLL's; only the path is too long to
+    // map, which the loaders of wide names load by all the same.
+    if (outcome.fault == FileFault::path_too_long) {
+        return copy_of_version(named, version_in_file(module.file(), module.headers()));
     }
-    return {false, false, {}};
+    return unread_copy(named, outcome.fault);
 }
 
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
     std::vector<FoundCopy> found;
-    find_copies(folder, L"", 0, found);
+    find_copies(folder, L"", L"", 0, found);
     return found;
 }
 

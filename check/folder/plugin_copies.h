@@ -26,7 +26,9 @@ struct CopyCheck {
 };
 
 // The .asi file at `path`, a full path, whose file name is `name`; the
-// second form reads it through `module`, which tests stand in for.
+// second form reads it through `module`, which tests stand in for. A path
+// of 260 characters or more, which the platform's loader cannot map, is
+// read from the file's own bytes.
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
 CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring_view name);
 
@@ -55,6 +57,10 @@ struct FoundCopy {
     std::wstring folder;  // relative, "" or ending in a backslash
     std::wstring name;
     CopyCheck check;
+    // The part of `folder` through a folder whose name the platform
+    // changes when it builds a path ("scripts\mod.\"), so that no loader
+    // reaches the copy by its path; "" when there is none.
+    std::wstring changed_folder = {};
 };
 
 // The copies in `folder` and the folders inside it, three deep, a folder's

@@ -234,6 +234,34 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
           "and one folder down inside plugins\\, scripts\\ and update\\; global.ini sets "
           "LoadFromScriptsOnly=-1, global.ini sets LoadRecursively=2abc"},
          1},
+        // The platform drops a dot at the end of a folder's name when it
+        // builds a path, and keeps a space there.
+        {"a folder whose name ends in a dot",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\mod.\\Vasperine.asi", ""}},
+         {"  plugin: scripts\\mod.\\Vasperine.asi" + v +
+              "; Windows drops the dot at the end of scripts\\mod.\\, so no loader loads it from there: move "
+              "it into scripts\\",
+          everywhere},
+         0},
+        {"a folder whose name ends in a space",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\mod \\Vasperine.asi", ""}},
+         {"  plugin: scripts\\mod \\Vasperine.asi" + v, everywhere},
+         1},
+        // A path of 260 characters or more, which the platform's loader
+        // maps for no reading of resources, loads by wide calls: a renamed
+        // copy there is known by its version resource.
+        {"a renamed copy at a path of 260 characters or more",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""}, {L"scripts\\" + std::wstring(230, L'm') + L"\\Vasperine-long.asi", ""}},
+         {"  plugin: Vasperine.asi" + v,
+          "  plugin: scripts\\" + std::string(230, 'm') + "\\Vasperine-long.asi" + v, everywhere,
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+         2},
         {"wide names in a folder and of a copy beyond the code page",
          "VASPERINE_LOADER_WIDE",
          cyrillic,
@@ -262,13 +290,16 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
         ASSERT_TRUE(
             CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
         for (const File& file : c.files) {
+            // Made through the prefix that keeps each name as it is, at any
+            // length.
+            const std::wstring kept = L"\\\\?\\";
             for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
                  slash = file.path.find(L'\\', slash + 1)) {
-                CreateDirectoryW(game.file(file.path.substr(0, slash)).c_str(), nullptr);
+                CreateDirectoryW((kept + game.file(file.path.substr(0, slash))).c_str(), nullptr);
             }
             if (file.text.empty()) {
-                ASSERT_TRUE(
-                    CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(file.path).c_str(), TRUE));
+                ASSERT_TRUE(CopyFileW(build_file("VASPERINE_PLUGIN").c_str(),
+                                      (kept + game.file(file.path)).c_str(), TRUE));
             } else {
                 game.write(file.path, std::vector<std::uint8_t>(file.text.begin(), file.text.end()));
             }

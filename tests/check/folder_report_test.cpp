@@ -755,10 +755,35 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\renamed.asi, version unknown",
           "  plugin: plugins\\signed.asi, version 2.4.6",
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
-        {"a copy whose path is too long for the system's loader",
+        // The platform drops the dot at the end of a folder's name when it
+        // builds a path: no loader reaches a copy inside by its path.
+        {"a renamed copy in a folder whose name ends in a dot, beside one that loads",
+         0,
+         {{L"Vasperine.asi", plugin},
+          {L"scripts\\mod.\\renamed.asi", dll_of_version(2, 4, 6, "Vasperine.asi")}},
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: scripts\\mod.\\renamed.asi, version 2.4.6; Windows drops the dot at the end of "
+          "scripts\\mod.\\, so no loader loads it from there: delete it"}},
+        {"a copy below a folder whose name ends in a dot",
+         0,
+         {{L"mod.\\sub\\Vasperine.asi", plugin}},
+         {"  plugin: mod.\\sub\\Vasperine.asi, version " + kVersion +
+          "; Windows drops the dot at the end of mod.\\, so no loader loads it from there: move it beside "
+          "the "
+          "game"}},
+        // The system's loader maps no path this long, so they are read
+        // from their own bytes, as bounded as the mapping's.
+        {"copies at a path too long for the system's loader",
          MAX_PATH - 5,
-         {{L"Vasperine.asi", plugin}},
-         {"  plugin: Vasperine.asi, version unknown"}},
+         {{L"Vasperine.asi", plugin},
+          {L"plugins\\renamed.asi", dll_of_version(2, 4, 6, "Vasperine.asi")},
+          {L"plugins\\Vasperine.asi", program({})},
+          {L"scripts\\Vasperine.asi", dll_with_version(named_here, Damage::data_outside_image)},
+          {L"scripts\\other.asi", dll_with_version(named_here, Damage::data_past_image_end)}},
+         {"  plugin: Vasperine.asi, version " + kVersion, "  plugin: plugins\\renamed.asi, version 2.4.6",
+          "  plugin: plugins\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
+          "  plugin: scripts\\Vasperine.asi, version unknown",
+          "  note: 4 copies of Vasperine.asi; a loader loads each of them; keep one"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -772,6 +797,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
             ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder + place).c_str(), nullptr));
         }
         for (const File& file : c.files) {
+            for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
+                 slash = file.path.find(L'\\', slash + 1)) {
+                CreateDirectoryW((L"\\\\?\\" + folder + L'\\' + file.path.substr(0, slash)).c_str(), nullptr);
+            }
             HANDLE out = CreateFileW((L"\\\\?\\" + folder + L'\\' + file.path).c_str(), GENERIC_WRITE, 0,
                                      nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(out, INVALID_HANDLE_VALUE);
