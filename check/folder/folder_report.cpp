@@ -160,35 +160,30 @@ bool seen_loaded(const GameFolder& folder, const std::wstring& program, const Lo
 // reaches it calls for, naming those programs when not all of them; for a
 // loader that no checked program reaches, as the settings without a
 // program's own have it. A program seen running with the loader loaded
-// from the folder has what it needs, whatever the settings the check
-// reads: no note counts it, and none is given when it leaves no program.
+// from the folder was set to run it, whatever the settings the check
+// reads: no note that it is not used counts it. One set native only still
+// fails at its first call into the DLL, so that note counts it.
 void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vector<LoadedLoader>& loaded,
                     std::vector<std::wstring>& lines) {
     const Loader& loader = folder.loaders[index];
     const std::wstring dll_path = path_in(folder.path, loader.name);
-    std::vector<std::wstring> programs = programs_reaching(folder, index);
-    const std::size_t reaching = programs.size();
-    programs.erase(std::remove_if(programs.begin(), programs.end(),
-                                  [&](const std::wstring& program) {
-                                      return seen_loaded(folder, program, loader, loaded);
-                                  }),
-                   programs.end());
-    if (reaching != 0 && programs.empty()) {
-        return;
-    }
+    const std::vector<std::wstring> programs = programs_reaching(folder, index);
     std::vector<WineLoadOrder> orders;
+    std::vector<bool> seen;
     orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
         orders.push_back(wine_load_order(dll_path, program));
+        seen.push_back(seen_loaded(folder, program, loader, loaded));
     }
     if (programs.empty()) {
         orders.push_back(wine_load_order(dll_path, L""));
+        seen.push_back(false);
     }
     for (const WineNote& note : kWineNotes) {
         std::wstring those;
         std::size_t count = 0;
         for (std::size_t i = 0; i < orders.size(); ++i) {
-            if (orders[i] == note.order) {
+            if (orders[i] == note.order && !(seen[i] && note.order == WineLoadOrder::builtin_first)) {
                 those += (count++ == 0 ? L"" : L", ") + (programs.empty() ? L"" : printable(programs[i]));
             }
         }
@@ -196,7 +191,7 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
             continue;
         }
         std::wstring line = note_for(note.text, loader.name);
-        if (count < orders.size() || programs.size() < reaching) {
+        if (count < orders.size()) {
             line += L", for " + those;
         }
         lines.push_back(std::move(line));

@@ -1021,6 +1021,12 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
         return found;
     };
     const std::wstring& here = game.path();
+    // Set native only, the loader fails the game that runs it all the same.
+    {
+        const ScopedEnvironmentVariable native(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;vasperineproxys=n");
+        const std::string note = native_only_note("vasperineproxys.dll");
+        EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}), Lines{note});
+    }
     const std::string note = wine_note("vasperineproxys.dll");
     EXPECT_EQ(notes({}), Lines{note});
     EXPECT_EQ(notes({{here, L"GAME.EXE", L"VasperineProxyS.dll"}}), Lines{note + ", for launcher.exe"});
