@@ -76,7 +76,8 @@ CopyReach copy_reach(const GameFolder& folder, unsigned code_page) {
     reach.code_page = code_page;
     for (const Loader& loader : folder.loaders) {
         if (loads_plugins(loader)) {
-            reach.loaders.push_back({loader.places, loader.reads_ansi_names});
+            reach.loaders.push_back({loader.places, loader.reads_ansi_names,
+                                     loader.reads_ansi_names && loader.builds_ansi_paths});
         }
     }
     return reach;

@@ -20,9 +20,14 @@ constexpr int kDeepest = 3;
 // A copy found, and what the loaders make of it.
 struct ToldCopy {
     const FoundCopy& found;
-    bool reached = false;    // a loader looks where it lies
-    bool ansi_only = false;  // every loader that reaches it reads ANSI names
+    bool reached = false;          // a loader looks where it lies
+    bool ansi_only = false;        // every loader that reaches it reads ANSI names
+    bool ansi_paths_only = false;  // and builds its full path in ANSI
 };
+
+// The longest path that a program builds in a buffer of the platform's
+// usual size, with its terminator.
+constexpr std::size_t kLongestAnsiPath = 259;
 
 // The faults of a file that is no 32-bit x86 DLL as the platform maps it;
 // others, such as a file that another program holds or one replaced while
@@ -79,7 +84,7 @@ void find_copies(const std::wstring& root, const std::wstring& relative, const s
         const std::wstring path = path_in(root, relative + name);
         CopyCheck copy = changed.empty() ? check_copy(path, name) : check_copy_file(path, name);
         if (copy.is_copy) {
-            copies.push_back({relative, name, std::move(copy), changed});
+            copies.push_back({relative, name, std::move(copy), changed, path.size() > kLongestAnsiPath});
         }
     }
     if (depth < kDeepest) {
@@ -117,6 +122,7 @@ bool looked_in(const CopyReach& reach, const std::wstring& relative, const std::
 // path that the platform changes.
 void reach_copy(const CopyReach& reach, ToldCopy& copy) {
     copy.ansi_only = true;
+    copy.ansi_paths_only = true;
     if (!copy.found.changed_folder.empty()) {
         return;
     }
@@ -128,6 +134,7 @@ void reach_copy(const CopyReach& reach, ToldCopy& copy) {
         if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
             copy.reached = true;
             copy.ansi_only = copy.ansi_only && loader.reads_ansi_names;
+            copy.ansi_paths_only = copy.ansi_paths_only && loader.builds_ansi_paths;
         }
     }
 }
@@ -136,8 +143,13 @@ bool name_lost(const ToldCopy& copy, unsigned code_page) {
     return copy.ansi_only && !fits_code_page(copy.found.name, code_page);
 }
 
+// A copy in a subfolder, which such loaders reach by its full path alone.
+bool path_lost(const ToldCopy& copy) {
+    return copy.ansi_paths_only && copy.found.long_path && !copy.found.folder.empty();
+}
+
 bool loads(const ToldCopy& copy, unsigned code_page) {
-    return copy.reached && !copy.found.check.damaged && !name_lost(copy, code_page);
+    return copy.reached && !copy.found.check.damaged && !name_lost(copy, code_page) && !path_lost(copy);
 }
 
 // Where to move a copy that no loader reaches: beside the game where a
@@ -199,6 +211,10 @@ std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool a
                    L"; its name has characters outside the system's ANSI code page, which loaders "
                    L"that read ANSI names cannot load: rename it ") +
                std::wstring(kPluginName);
+    }
+    if (path_lost(copy)) {
+        return L"; its path has 260 characters or more, too long for loaders that read ANSI paths: move the "
+               L"game to a shorter path";
     }
     return {};
 }

@@ -38,6 +38,9 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 struct CopyLoader {
     LoaderPlaces places;
     bool reads_ansi_names;
+    // It builds the full paths of the copies in its subfolders in the ANSI
+    // code page, in buffers of 260 characters.
+    bool builds_ansi_paths;
 };
 
 struct CopyReach {
@@ -61,6 +64,7 @@ struct FoundCopy {
     // changes when it builds a path ("scripts\mod.\"), so that no loader
     // reaches the copy by its path; "" when there is none.
     std::wstring changed_folder = {};
+    bool long_path = false;  // its full path has 260 characters or more
 };
 
 // The copies in `folder` and the folders inside it, three deep, a folder's

@@ -702,6 +702,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
     using test_resource::Damage;
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     const Bytes named_here = test_resource::version_block({{2, 4, 6}, "Vasperine.asi"});
+    const std::string too_long =
+        "; its path has 260 characters or more, too long for loaders that read ANSI paths: move the game to "
+        "a "
+        "shorter path";
     struct File {
         std::wstring path;
         Bytes bytes;
@@ -772,7 +776,8 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
           "the "
           "game"}},
         // The system's loader maps no path this long, so they are read
-        // from their own bytes, as bounded as the mapping's.
+        // from their own bytes, as bounded as the mapping's. A loader that
+        // comes may build their paths in ANSI, as the folder has none.
         {"copies at a path too long for the system's loader",
          MAX_PATH - 5,
          {{L"Vasperine.asi", plugin},
@@ -780,9 +785,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
           {L"plugins\\Vasperine.asi", program({})},
           {L"scripts\\Vasperine.asi", dll_with_version(named_here, Damage::data_outside_image)},
           {L"scripts\\other.asi", dll_with_version(named_here, Damage::data_past_image_end)}},
-         {"  plugin: Vasperine.asi, version " + kVersion, "  plugin: plugins\\renamed.asi, version 2.4.6",
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: plugins\\renamed.asi, version 2.4.6" + too_long,
           "  plugin: plugins\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
-          "  plugin: scripts\\Vasperine.asi, version unknown",
+          "  plugin: scripts\\Vasperine.asi, version unknown" + too_long,
           "  note: 4 copies of Vasperine.asi; a loader loads each of them; keep one"}},
     };
     for (const Case& c : cases) {
