@@ -66,7 +66,7 @@ std::wstring folder_changed_in_paths(const std::wstring& root, std::wstring_view
         if (end == 0 || (relative_folder[end - 1] != L'.' && relative_folder[end - 1] != L' ')) {
             continue;
         }
-        const std::wstring through(relative_folder.substr(0, end + 1));
+        std::wstring through(relative_folder.substr(0, end + 1));
         if (built_path(path_in(root, through) + L'x') != std::wstring(root_part) + through + L'x') {
             return through;
         }

@@ -16,8 +16,11 @@
 #include "check/folder/folder_report.h"
 #include "check/folder/loader_names.h"
 #include "check/folder/plugin_copies.h"
+#include "check/folder/program_check.h"
 #include "check/platform/file_names.h"
 #include "check/report.h"
+#include "check/words/folder_lines.h"
+#include "check/words/program_lines.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"
@@ -92,7 +95,8 @@ const std::string kVersion =
 // The loader lines of a program's block, the lines after its verdict, and
 // the line of the loader names it imports.
 Lines loader_lines_of(const std::wstring& path, check::GameFolders& folders) {
-    const Lines lines = utf8_lines(check::check_program(path, &folders).lines);
+    const check::ProgramFacts program = check::check_program(path, &folders);
+    const Lines lines = utf8_lines(check::program_lines(program, &folders.folder_of(path)));
     Lines loaders;
     for (const std::string& line : lines) {
         if (line.rfind("  loader: ", 0) == 0 || line.rfind("  loader names it imports: ", 0) == 0) {
@@ -788,8 +792,7 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version " + kVersion,
           "  plugin: plugins\\renamed.asi, version 2.4.6" + too_long,
           "  plugin: plugins\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
-          "  plugin: scripts\\Vasperine.asi, version unknown" + too_long,
-          "  note: 4 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  plugin: scripts\\Vasperine.asi, version unknown" + too_long}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -862,8 +865,7 @@ TEST(Folder, ACopyReplacedWhileItIsReadIsNotCalledDamaged) {
     ReplacedWhileRead module(folder, L"Vasperine.asi");
     const check::CopyCheck copy = check::check_copy(module, path, L"Vasperine.asi");
     EXPECT_TRUE(copy.is_copy);
-    EXPECT_FALSE(copy.damaged);
-    EXPECT_EQ(utf8(copy.state), "version unknown");
+    EXPECT_EQ(copy.condition, check::CopyCondition::version_unknown);
 }
 
 // Loaders that read their folder's path in the ANSI code page cannot reach
