@@ -601,7 +601,7 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
                     {idle.file(L"game.exe"), named, named, held.file(L"game.exe")}, idle.path());
     CloseHandle(alone);
     EXPECT_EQ(run.exit_code, 1U) << run.output;
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     const Lines expected{utf8(named) + ", running as process " + std::to_string(game.id()), kLoaded,
                          kLoaderHere, kPatched};
     ASSERT_GE(lines.size(), expected.size()) << run.output;
@@ -677,7 +677,7 @@ TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
         ASSERT_TRUE(game.ready());
 
         const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
-        const Lines lines = output_lines(run.output);
+        const Lines lines = details_lines(run.output);
         const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
                              "  loader: dinput8.dll, loaded from this folder", kPatched};
         ASSERT_GE(lines.size(), expected.size()) << run.output;
