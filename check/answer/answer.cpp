@@ -322,10 +322,18 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         return answer;
     }
 
-    if (held && steps.empty()) {
+    // A loader's settings file that another program holds may change
+    // where it looks, or stop it.
+    std::wstring held_settings;
+    for (const Loader& loader : facts.folder->loaders) {
+        if (held_settings.empty() && !loader.places.held_settings.empty()) {
+            held_settings = loader.places.held_settings.front();
+        }
+    }
+    if ((held || !held_settings.empty()) && steps.empty()) {
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;
-        answer.subject = facts.folder->held_loaders.front();
+        answer.subject = held ? facts.folder->held_loaders.front() : held_settings;
         return answer;
     }
     if (steps.empty()) {

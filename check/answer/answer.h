@@ -20,7 +20,7 @@ enum class AnswerKind : std::uint8_t { works, not_working, ready, not_ready, can
 enum class NotWorkingBecause : std::uint8_t { not_loaded, not_patched };
 
 enum class CannotTellBecause : std::uint8_t {
-    held_loader,          // `subject`, a DLL that may be a loader, is held unread by another program
+    held_loader,          // `subject`, a DLL that may be a loader or a loader's settings file, is held unread
     as_administrator,     // the running game runs as administrator
     process_unreadable,   // the running game allows no reading
     process_not_started,  // the running game has not started yet

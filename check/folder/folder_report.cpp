@@ -166,12 +166,6 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
     return found;
 }
 
-bool held_now(const GameFolder& folder) {
-    return !folder.held_loaders.empty() ||
-           std::any_of(folder.loaders.begin(), folder.loaders.end(),
-                       [](const Loader& loader) { return !loader.places.held_settings.empty(); });
-}
-
 FolderPlatform this_platform() {
     return {running_under_wine(), ansi_code_page(), system_folder()};
 }

@@ -67,10 +67,6 @@ struct LoadedLoader {
     std::wstring loader;   // the loader's file name
 };
 
-// Whether another program holds a DLL of the folder or a loader's settings
-// file unread: what the folder does cannot be told until it lets go.
-bool held_now(const GameFolder& folder);
-
 // A note that Wine's settings call for about one loader of the folder.
 struct WineNoteFacts {
     std::size_t loader;  // its index in GameFolder::loaders

@@ -642,7 +642,6 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         check::GameFolders folders;
         const check::GameFolder& folder = folders.folder(game.path());
         EXPECT_EQ(utf8_lines(check::folder_block(folder, platform)), expected);
-        EXPECT_EQ(check::held_now(folder), !holds.empty());
         for (HANDLE hold : holds) {
             CloseHandle(hold);
         }
@@ -1271,22 +1270,43 @@ TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
                      "%command%"}));
 }
 
-// A loader that another program holds may be the one the game needs: the
-// files cannot settle it, and the answer says how to.
-TEST(Answer, CannotTellWhileAnotherProgramHoldsALoader) {
-    const ScratchFolder folder(L"vasperine-answer-held");
-    folder.write(L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})));
-    folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
-    folder.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
-    HANDLE held = CreateFileW(folder.file(L"dinput8.dll").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const Lines lines = answer_on(folder, {L"game.exe"});
-    CloseHandle(held);
-    EXPECT_EQ(lines,
-              (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
-                     "CANNOT TELL: dinput8.dll cannot be read now: another program holds it. Close that "
-                     "program and run the check again."}));
+// A loader that another program holds may be the one the game needs, by
+// any name the game imports it by, and a loader's settings file that
+// another program holds may keep it from the copy: the files cannot settle
+// it, and the answer says how to.
+TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
+    const struct {
+        const char* what;
+        const wchar_t* loader;
+        Bytes loader_bytes;
+        const wchar_t* held;
+        std::string subject;
+    } cases[] = {
+        {"a loader", L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})), L"dinput8.dll",
+         "dinput8.dll"},
+        {"a loader of no loader's name", L"engine.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})),
+         L"engine.dll", "engine.dll"},
+        {"a loader's settings file", L"asi_loader.dll",
+         dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}})), L"scripts\\global.ini",
+         "scripts\\global.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder folder(L"vasperine-answer-held");
+        folder.write(c.loader, c.loader_bytes);
+        write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
+        folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+        folder.write(L"game.exe", program({}, {"KERNEL32.dll", utf8(c.loader)}));
+        HANDLE held = CreateFileW(folder.file(c.held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const Lines lines = answer_on(folder, {L"game.exe"});
+        CloseHandle(held);
+        EXPECT_EQ(lines, (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
+                                "CANNOT TELL: " + c.subject +
+                                    " cannot be read now: another program holds it. Close that program and "
+                                    "run the check again."}));
+    }
 }
 
 // While the game runs, what it loaded decides; its things to do are the
