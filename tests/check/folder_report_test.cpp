@@ -121,12 +121,19 @@ std::string wine_note(const std::string& loader) {
 }
 
 // Writes the file at `path` in `folder`, making the folders of its path.
+// Made through the prefix that keeps each name as it is, so that a folder's
+// name may end in a dot.
 void write_in_folders(const ScratchFolder& folder, const std::wstring& path, const Bytes& bytes) {
+    const std::wstring kept = L"\\\\?\\";
     for (std::size_t slash = path.find(L'\\'); slash != std::wstring::npos;
          slash = path.find(L'\\', slash + 1)) {
-        CreateDirectoryW(folder.file(path.substr(0, slash)).c_str(), nullptr);
+        CreateDirectoryW((kept + folder.file(path.substr(0, slash))).c_str(), nullptr);
     }
-    folder.write(path, bytes);
+    HANDLE out = CreateFileW((kept + folder.file(path)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
 }
 
 // A platform of the test's choosing: not under Wine, so that the block has
@@ -1161,6 +1168,8 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     const Bytes beside = dll_holding(joined({narrow(".\\*.asi"), {0}}));
     const Bytes with_settings = dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}}));
+    const Bytes one_down =
+        dll_holding(joined({narrow("scripts\\*.asi"), {0}, narrow("loadrecursively"), {0}}));
     const Bytes game = program({}, {"KERNEL32.dll", "asi_loader.dll"});
     const Bytes alone = program({}, {"KERNEL32.dll"});
     const Bytes launcher = test_program::file_bytes(test_program::at_base(
@@ -1205,6 +1214,11 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
           {L"scripts\\Sub\\Deeper\\Vasperine.asi", &plugin}},
          {L"game.exe"},
          {"NOT READY: 1 thing to do:", "  1. Move scripts\\Sub\\Deeper\\Vasperine.asi into {folder}."}},
+        // The platform drops the dot at the end of a folder's name.
+        {"a copy below a folder whose name ends in a dot",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &one_down}, {L"scripts\\mod.\\Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:", "  1. Move scripts\\mod.\\Vasperine.asi into {folder}."}},
         {"the loader's settings keep it from loading, and no copy",
          {{L"game.exe", &game}, {L"asi_loader.dll", &with_settings}, {L"asi_loader.ini", &plugins_off}},
          {L"game.exe"},
