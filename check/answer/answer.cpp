@@ -228,6 +228,24 @@ std::vector<Also> tidying(const FolderFacts& facts, const std::vector<GameReach>
     return also;
 }
 
+// A loader that the process loaded from the folder and that Wine's
+// settings give it native only: it cannot hand the game's calls on, and
+// the game fails at its first call into it. Empty when there is none.
+std::wstring failing_loader(const FolderFacts& facts, const ProcessFacts& process) {
+    for (const WineNoteFacts& note : facts.wine_notes) {
+        if (note.order != WineLoadOrder::native_only || !listed_name(note.programs, process.program)) {
+            continue;
+        }
+        const std::wstring& name = facts.folder->loaders[note.loader].name;
+        for (const ProcessLoader& loader : process.loaders) {
+            if (loader.state == LoaderInProcess::loaded_here && same_name(loader.name, name)) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool is_game_program(const ProgramFacts& program, const std::vector<AnsweredProgram>& programs) {
@@ -306,6 +324,19 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
             const bool loaded = !process->plugins.empty();
             const bool patched = std::all_of(process->sites.begin(), process->sites.end(),
                                              [](const ProcessSite& site) { return site.patched; });
+            const std::wstring failing = failing_loader(facts, *process);
+            if (loaded && patched && !failing.empty()) {
+                answer.kind = AnswerKind::not_working;
+                answer.running = {{process->shown, process->id}};
+                answer.not_working = NotWorkingBecause::will_fail;
+                answer.subject = failing;
+                for (Step& step : steps) {
+                    if (step.kind == StepKind::set_wine_override) {
+                        answer.steps.push_back(std::move(step));
+                    }
+                }
+                return answer;
+            }
             if (!loaded || !patched) {
                 answer.kind = AnswerKind::not_working;
                 answer.running = {{process->shown, process->id}};
