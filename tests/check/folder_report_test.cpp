@@ -16,8 +16,10 @@
 #include "check/folder/folder_report.h"
 #include "check/folder/loader_names.h"
 #include "check/folder/plugin_copies.h"
+#include "check/folder/program_check.h"
 #include "check/platform/file_names.h"
-#include "check/report.h"
+#include "check/words/folder_lines.h"
+#include "check/words/program_lines.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"
@@ -92,7 +94,8 @@ const std::string kVersion =
 // The loader lines of a program's block, the lines after its verdict, and
 // the line of the loader names it imports.
 Lines loader_lines_of(const std::wstring& path, check::GameFolders& folders) {
-    const Lines lines = utf8_lines(check::check_program(path, &folders).lines);
+    const check::ProgramFacts program = check::check_program(path, &folders);
+    const Lines lines = utf8_lines(check::program_lines(program, &folders.folder_of(path)));
     Lines loaders;
     for (const std::string& line : lines) {
         if (line.rfind("  loader: ", 0) == 0 || line.rfind("  loader names it imports: ", 0) == 0) {
@@ -410,8 +413,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          1252,
          {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
           "  plugin: scripts\\" + copy_name + v + rename,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
         {"update\\ and one folder down inside each subfolder",
          {{L"dinput8.dll",
            joined({narrow("%s\\plugins\\*.asi"),
@@ -800,8 +802,7 @@ TEST(Folder, ACopyReplacedWhileItIsReadIsNotCalledDamaged) {
     ReplacedWhileRead module(folder, L"Vasperine.asi");
     const check::CopyCheck copy = check::check_copy(module, path, L"Vasperine.asi");
     EXPECT_TRUE(copy.is_copy);
-    EXPECT_FALSE(copy.damaged);
-    EXPECT_EQ(utf8(copy.state), "version unknown");
+    EXPECT_EQ(copy.condition, check::CopyCondition::version_unknown);
 }
 
 // Loaders that read their folder's path in the ANSI code page cannot reach
@@ -1006,7 +1007,7 @@ TEST(Folder, AnEntryThatNeverEndsHoldsNothingUp) {
     const Finished run = run_program(build_file("VASPERINE_CHECK"),
                                      {game.file(L"game.exe"), game.file(L"endless.exe")}, game.path());
     ASSERT_TRUE(run.ended) << run.output;
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which this program imports"), 1)
         << run.output;
     EXPECT_EQ(
@@ -1037,7 +1038,7 @@ TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
                                      first.path());
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exit_code, 1U);
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     Lines heads;
     for (const std::string& line : lines) {
         if (line.rfind("  ", 0) != 0) {
