@@ -220,7 +220,7 @@ TEST_F(CheckRun, StartedBelowTheGameChecksTheGamesFolderAbove) {
     const std::string put =
         "Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...";
     const Bytes launcher = test_program::file_bytes(
-        test_program::at_base(test_program::owning_sites(0x004014B0), 0x10000000, 0x1000));
+        test_program::at_base(test_program::owning_sites(0x004014B0), 0x00800000, 0x00350000));
     const struct {
         const char* what;
         const wchar_t* above;  // a file in the game's folder
