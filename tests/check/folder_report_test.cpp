@@ -1362,6 +1362,8 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     const check::ProcessFacts works = process(4242, true, true);
     const check::ProcessFacts also_works = process(4300, true, true);
     const check::ProcessFacts not_loaded = process(4242, false, false);
+    check::ProcessFacts native_only = process(4242, true, true);
+    native_only.loaders = {{L"asi_loader.dll", check::LoaderInProcess::loaded_here}};
     check::ProcessFacts refused = process(4242, false, false);
     refused.reading = check::ProcessReading::refused;
     refused.refusal = check::ReadRefusal::as_administrator;
@@ -1382,6 +1384,11 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&not_loaded},
          {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
           "  1. Copy Vasperine.asi into " + utf8(folder.path()) + "\\."}},
+        {"loaded through a loader that Wine's settings give native only",
+         {&native_only},
+         {"NOT WORKING: game.exe, running as process 4242, loaded Vasperine.asi, but under Wine its "
+          "asi_loader.dll is set native only, so the game fails at its first call into it. 1 thing to do:",
+          "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"asi_loader=n,b\" %command%"}},
         {"run as administrator",
          {&refused},
          {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "
@@ -1389,7 +1396,12 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const check::FolderAnswer answer = check::answer_for(facts, {{L"game.exe", &game}}, c.processes);
+        // Under Wine, set native only for the game: the note the block gives then.
+        check::FolderFacts under_wine = facts;
+        if (c.processes.front() == &native_only) {
+            under_wine.wine_notes.push_back({0, check::WineLoadOrder::native_only, {L"game.exe"}, false});
+        }
+        const check::FolderAnswer answer = check::answer_for(under_wine, {{L"game.exe", &game}}, c.processes);
         Lines lines;
         for (const std::wstring& line : check::answer_lines(folder.path() + L"\\", answer)) {
             lines.push_back(utf8(line));
