@@ -1390,7 +1390,8 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&native_only},
          {"NOT WORKING: game.exe, running as process 4242, loaded Vasperine.asi, but under Wine its "
           "asi_loader.dll is set native only, so the game fails at its first call into it. 1 thing to do:",
-          "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"asi_loader=n,b\" %command%"}},
+          "  1. In the game's settings of its launcher, or in winecfg's Libraries tab for its prefix, set "
+          "asi_loader to native then builtin."}},
         {"run as administrator",
          {&refused},
          {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "
@@ -1398,7 +1399,8 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Under Wine, set native only for the game: the note the block gives then.
+        // Under Wine, set native only for the game: the note the block gives
+        // then, in a folder that no Steam library holds.
         check::FolderFacts under_wine = facts;
         if (c.processes.front() == &native_only) {
             under_wine.wine_notes.push_back({0, check::WineLoadOrder::native_only, {L"game.exe"}, false});
