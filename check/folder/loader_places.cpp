@@ -106,6 +106,7 @@ bool same_names(const std::vector<std::wstring>& a, const std::vector<std::wstri
 Decided read_settings(const std::wstring& folder, const std::wstring& name, LoaderPlaces& places) {
     const std::wstring own_file = name.substr(0, name.find_last_of(L'.')) + L".ini";
     Decided decided;
+    std::wstring stopping;
     for (std::size_t s = 0; s < std::size(kSettings); ++s) {
         const Setting& setting = kSettings[s];
         SettingsValue value;
@@ -131,11 +132,16 @@ Decided read_settings(const std::wstring& folder, const std::wstring& name, Load
         if (differs) {
             std::wstring told = file + L" sets " + setting.key + L'=' + value.text;
             if (s == kLoadPlugins && !decided.loads) {
-                places.settings = {std::move(told)};
-                return decided;
+                stopping = told;
             }
             places.settings.push_back(std::move(told));
         }
+    }
+    // A loader that loads nothing is told by the setting that stops it
+    // alone; the others still decide where it would look, which a 64-bit
+    // loader's line tells.
+    if (!decided.loads) {
+        places.settings = {std::move(stopping)};
     }
     return decided;
 }

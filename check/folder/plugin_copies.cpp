@@ -172,7 +172,7 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
         const std::wstring suffix = copy.found.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
         copies.lines.push_back(L"  plugin: " + printable(copy.found.folder + copy.found.name) + L", " +
                                copy.found.check.state + suffix);
-        copies.count += copy.reached ? 1U : 0U;
+        copies.count += loads(copy, reach.code_page) ? 1U : 0U;
     }
     if (copies.lines.empty()) {
         copies.lines.push_back(L"  plugin: none in this folder or the folders inside it");

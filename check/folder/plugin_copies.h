@@ -47,7 +47,7 @@ struct CopyReach {
 
 struct PluginCopies {
     std::vector<std::wstring> lines;  // one "  plugin: ..." line per copy, or one saying there is none
-    std::size_t count;                // the copies, damaged ones too, that a loader reaches
+    std::size_t count;                // the copies that a loader loads: reached, undamaged, named as it reads
 };
 
 // A copy in the folder or a folder inside it.

@@ -139,7 +139,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
     const std::wstring cyrillic = L"\u0418\u0433\u0440\u044B";
     struct File {
         std::wstring path;
-        std::string text;  // "" for a copy of the plugin
+        std::string text;        // "" for a copy of the plugin
+        bool truncated = false;  // the copy cut short at half its size, as a broken download is
     };
     struct Case {
         const char* what;
@@ -209,6 +210,25 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          {{L"Vasperine.asi", ""}},
          {"  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
          1},
+        // The copies note counts the copies that the loader loads: not a
+        // damaged one, nor one whose name its ANSI calls cannot spell.
+        {"a damaged copy beside another that loads",
+         "VASPERINE_LOADER_HERE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", "", true}, {L"Vasperine-copy.asi", ""}},
+         {"  plugin: Vasperine-copy.asi" + v,
+          "  plugin: Vasperine.asi, damaged: not a 32-bit DLL; download it again",
+          "  loader: asi_loader.dll, which looks for .asi files here"},
+         1},
+        {"a copy named beyond the code page beside another that loads",
+         "VASPERINE_LOADER_HERE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""}, {L"Vasperine-\u0436\u0443\u043A.asi", ""}},
+         {"  plugin: Vasperine-\u0436\u0443\u043A.asi" + v +
+              "; its name has characters outside the system's ANSI code page, which loaders that read ANSI "
+              "names cannot load: rename it Vasperine.asi",
+          "  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
+         1},
         {"a full ANSI path in a folder beyond the code page",
          "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
          cyrillic,
@@ -229,7 +249,11 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
                  slash = file.path.find(L'\\', slash + 1)) {
                 CreateDirectoryW(game.file(file.path.substr(0, slash)).c_str(), nullptr);
             }
-            if (file.text.empty()) {
+            if (file.truncated) {
+                std::vector<std::uint8_t> bytes = read_file(build_file("VASPERINE_PLUGIN"));
+                bytes.resize(bytes.size() / 2);
+                game.write(file.path, bytes);
+            } else if (file.text.empty()) {
                 ASSERT_TRUE(
                     CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(file.path).c_str(), TRUE));
             } else {
