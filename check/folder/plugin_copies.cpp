@@ -141,7 +141,7 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
     const bool named = same_name(name, kPluginName);
     const OpenOutcome outcome = module.open(path, true);
     if (outcome.fault == FileFault::none) {
-        const VersionFacts facts = version_of(module.mapping());
+        const VersionFacts facts = version_of(module.mapping(), module.headers().mapped_size());
         return {named || same_name(facts.original_filename, kPluginName), false, version_text(facts)};
     }
     if (named) {

@@ -17,6 +17,8 @@
 #include "check/folder/loader_names.h"
 #include "check/folder/plugin_copies.h"
 #include "check/platform/file_names.h"
+#include "check/program/program_file.h"
+#include "check/program/version_resource.h"
 #include "check/report.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
@@ -838,6 +840,39 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
                 RemoveDirectoryW((L"\\\\?\\" + folder + place).c_str());
             }
         }
+    }
+}
+
+// A version resource whose data runs past the image is not read from the
+// memory beyond it, though another mapping there makes that readable: what
+// lies there is another file's, as the first bytes of the next copy
+// mapped may be.
+TEST(Folder, AVersionResourceRunningPastTheImageIsNotReadBeyondIt) {
+    const ScratchFolder folder(L"vasperine-past-image");
+    const std::wstring path = folder.write(
+        L"Vasperine.asi", dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi"}),
+                                           test_resource::Damage::data_past_image_end));
+    check::ProgramFile module;
+    ASSERT_EQ(module.open(path, true).fault, check::FileFault::none);
+    const std::uint32_t image_size = module.headers().mapped_size();
+    auto* const past = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(module.mapping()) &
+                                                       ~std::uintptr_t{3}) +
+                       image_size;
+    // The data's size runs a megabyte past its start.
+    constexpr std::size_t kBeyond = 0x00100000;
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_NE(VirtualQuery(past, &region, sizeof region), 0U);
+    void* const committed = region.State == MEM_FREE
+                                ? VirtualAlloc(past, kBeyond, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY)
+                                : nullptr;
+    if (committed == nullptr && region.State != MEM_COMMIT) {
+        GTEST_SKIP() << "the memory past the mapping is reserved by another";
+    }
+    const check::VersionFacts facts = check::version_of(module.mapping(), image_size);
+    EXPECT_FALSE(facts.has_file_version);
+    EXPECT_EQ(utf8(facts.original_filename), "");
+    if (committed != nullptr) {
+        VirtualFree(committed, 0, MEM_RELEASE);
     }
 }
 
