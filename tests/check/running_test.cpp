@@ -47,6 +47,7 @@ enum class Seam : std::uint8_t {
     ended_before_open,   // the process has ended, though the test still holds it, when it is opened
     ends_when_listed,    // the process ends as its modules are listed
     ends_when_read,      // the process ends as its memory is first read
+    ends_after_site,     // the process ends just after its patch site, the last thing read, is read
     ending_list_fails,   // the process begins to end as its modules are listed, which fail with error 5
     ending_list_empty,   // the process begins to end as its modules are listed, which list none
     ending_at_site,      // it begins to end once the loaders are read, and the site fails with error 5
@@ -152,6 +153,11 @@ public:
             game_.end();
         }
         const bool at_site = address == kPatchSite;
+        if (seam_ == Seam::ends_after_site && at_site) {
+            const bool read = ProcessPlatform::read(process, address, out, size, error);
+            game_.end();
+            return read;
+        }
         if (seam_ == Seam::ending_at_site && at_site) {
             game_.begin_end();
             error = ERROR_ACCESS_DENIED;
@@ -377,6 +383,9 @@ const Case kCases[] = {
      {kLoader, kCopy},
      {kEnded}},
     {"it ends as its memory is read", kHost, false, false, Seam::ends_when_read, {kLoader, kCopy}, {kEnded}},
+    // Everything read, but what it gave may have been cut short: nothing
+    // of it counts, not even the loader it was seen to hold.
+    {"it ends once all is read", kHost, false, false, Seam::ends_after_site, {kLoader, kCopy}, {kEnded}},
     // While a process ends, the platform fails its calls a moment before
     // it tells the process ended.
     {"it is ending, and its modules fail",
@@ -599,6 +608,7 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         const bool told_here = std::find(c.lines.begin(), c.lines.end(), kLoaderHere) != c.lines.end();
         EXPECT_EQ(loaded, told_here ? Lines{"game.exe asi_loader.dll here"} : Lines{});
         const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
+                                        c.seam == Seam::ends_after_site ||
                                         c.seam == Seam::ended_before_open ||
                                         c.seam == Seam::ending_list_fails ||
                                         c.seam == Seam::ending_list_empty || c.seam == Seam::ending_at_site;
