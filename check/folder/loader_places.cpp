@@ -106,7 +106,7 @@ bool same_names(const std::vector<std::wstring>& a, const std::vector<std::wstri
 Decided read_settings(const std::wstring& folder, const std::wstring& name, LoaderPlaces& places) {
     const std::wstring own_file = name.substr(0, name.find_last_of(L'.')) + L".ini";
     Decided decided;
-    std::wstring stopping;
+    SettingTold stopping;
     for (std::size_t s = 0; s < std::size(kSettings); ++s) {
         const Setting& setting = kSettings[s];
         SettingsValue value;
@@ -130,7 +130,7 @@ Decided read_settings(const std::wstring& folder, const std::wstring& name, Load
             differs = !same_names(decided.*setting.list, defaults);
         }
         if (differs) {
-            std::wstring told = file + L" sets " + setting.key + L'=' + value.text;
+            SettingTold told{file, setting.key, value.text};
             if (s == kLoadPlugins && !decided.loads) {
                 stopping = told;
             }
