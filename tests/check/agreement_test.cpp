@@ -123,8 +123,9 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
 // The loader built to read wide names by its settings files, in folders
 // with a copy one and two folders down, settings that keep it from a copy,
 // and a folder and a copy named beyond the ANSI code page; and the loaders
-// that read ANSI names in such a folder: what the check says of the copy,
-// the loader and the folder's path is what the host loads.
+// that read ANSI names in such a folder, and beside a copy they load, one
+// damaged or named beyond the code page: what the check says of the
+// copies, the loader and the folder's path is what the host loads.
 TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) {
     const char* const given_version = std::getenv("VASPERINE_VERSION");
     ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
