@@ -1420,10 +1420,15 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
         {"a loader's settings file", L"asi_loader.dll",
          dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}})), L"scripts\\global.ini",
          "scripts\\global.ini"},
+        // Beside a loader that loads the plugin, a DLL of any name may
+        // still be one the game imports.
+        {"a DLL beside a loader that loads", L"asi_loader.dll",
+         dll_holding(joined({narrow(".\\*.asi"), {0}})), L"engine.dll", "engine.dll"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder folder(L"vasperine-answer-held");
+        folder.write(L"engine.dll", {});
         folder.write(c.loader, c.loader_bytes);
         write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
         folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
