@@ -1,5 +1,6 @@
 #include "check/words/folder_lines.h"
 
+#include "check/platform/file_names.h"
 #include "check/platform/printable.h"
 #include "check/words/report_texts.h"
 #include "check/words/text_format.h"
@@ -131,8 +132,8 @@ std::wstring loader_line(const Loader& loader, const FolderFacts& facts, std::si
     std::wstring steam;
     for (const SteamSetLoader& set : facts.steam_sets) {
         if (set.loader == index) {
-            steam = fill(texts::kSteamSets,
-                         {{L"stem", printable(loader_stem(loader.name))}, {L"modes", printable(set.modes)}});
+            steam = fill(texts::kSteamSets, {{L"stem", printable(without_extension(loader.name))},
+                                             {L"modes", printable(set.modes)}});
         }
     }
     return loader_text(loader) + steam;
@@ -142,7 +143,8 @@ std::wstring wine_note(const FolderFacts& facts, const WineNoteFacts& note) {
     const std::wstring& name = facts.folder->loaders[note.loader].name;
     const wchar_t* text =
         note.order == WineLoadOrder::native_only ? texts::kWineNativeOnly : texts::kWineBuiltinFirst;
-    std::wstring line = fill(text, {{L"name", printable(name)}, {L"stem", printable(loader_stem(name))}});
+    std::wstring line =
+        fill(text, {{L"name", printable(name)}, {L"stem", printable(without_extension(name))}});
     // Steam's options, read, leave the loader as the note tells; when they
     // set it native only, the note says so itself.
     if (facts.steam.finding == SteamFinding::found &&
@@ -160,10 +162,6 @@ std::wstring wine_note(const FolderFacts& facts, const WineNoteFacts& note) {
 }
 
 }  // namespace
-
-std::wstring loader_stem(const std::wstring& name) {
-    return name.substr(0, name.find_last_of(L'.'));
-}
 
 std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
     const GameFolder& folder = *facts.folder;
