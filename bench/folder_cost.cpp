@@ -143,7 +143,7 @@ int wmain(int argc, wchar_t** argv) {
                             bench::full_path(argv[4]), bench::full_path(argv[5]), bench::full_path(argv[6])};
     const std::wstring& game = programs.game;
     const std::wstring& check = programs.check;
-    constexpr std::uint64_t kMiB = 1024 * 1024;
+    constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
     constexpr std::uint64_t kGiB = 1024 * kMiB;
     const auto huge_dll = [&](std::uint64_t size) {
         return [&game, &check, size](const std::wstring& folder) {

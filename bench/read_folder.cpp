@@ -60,7 +60,10 @@ bool read_folder(const std::wstring& folder, int depth, std::vector<char>& piece
     FindClose(search);
     for (const std::wstring& name : folders) {
         if (depth < kDeepest) {
-            read = read_folder(folder + L"\\" + name, depth + 1, piece) && read;
+            std::wstring inside = folder;
+            inside += L'\\';
+            inside += name;
+            read = read_folder(inside, depth + 1, piece) && read;
         }
     }
     return read;
