@@ -17,6 +17,7 @@
 #include "check/platform/file_names.h"
 #include "check/platform/output.h"
 #include "check/platform/printable.h"
+#include "check/platform/process_end.h"
 #include "check/program/program_file.h"
 #include "check/report.h"
 #include "check/running/running_block.h"
@@ -117,5 +118,5 @@ int wmain(int argc, wchar_t** argv) {
         status = 1;
     }
     check::hold_own_console_open();
-    return status;
+    check::end_process(status);
 }

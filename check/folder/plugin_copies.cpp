@@ -17,6 +17,8 @@ namespace {
 // folder or two deeper than they should.
 constexpr int kDeepest = 3;
 
+constexpr std::wstring_view kAsiExtension = L".asi";
+
 // A copy found, and what the loaders make of it.
 struct ToldCopy {
     const FoundCopy& found;
@@ -27,8 +29,7 @@ struct ToldCopy {
 // The copies of `relative` inside `root`, then those of the folders in it,
 // in name order, down to kDeepest.
 void find_copies(const std::wstring& root, const std::wstring& relative, int depth,
-                 std::vector<FoundCopy>& copies) {
-    const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
+                 const FolderEntries& entries, std::vector<FoundCopy>& copies) {
     for (const std::wstring& name : entries.files) {
         CopyCheck copy = check_copy(path_in(root, relative + name), name);
         if (copy.is_copy) {
@@ -37,7 +38,8 @@ void find_copies(const std::wstring& root, const std::wstring& relative, int dep
     }
     if (depth < kDeepest) {
         for (const std::wstring& folder : entries.folders) {
-            find_copies(root, relative + folder + L'\\', depth + 1, copies);
+            const std::wstring inside = relative + folder + L'\\';
+            find_copies(root, inside, depth + 1, entries_in(path_in(root, inside), kAsiExtension), copies);
         }
     }
 }
@@ -153,8 +155,12 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 }
 
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
+    return find_plugin_copies(folder, list_folder(folder));
+}
+
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const FolderListing& listing) {
     std::vector<FoundCopy> found;
-    find_copies(folder, L"", 0, found);
+    find_copies(folder, L"", 0, entries_of(listing, kAsiExtension), found);
     return found;
 }
 

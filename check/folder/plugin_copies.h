@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/folder/folder_listing.h"
 #include "check/folder/loader_places.h"
 #include "check/program/program_file.h"
 
@@ -60,6 +61,9 @@ struct FoundCopy {
 // The copies in `folder` and the folders inside it, three deep, a folder's
 // own files before the folders inside it, folders in name order.
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
+// The same, with `folder` as `listing` gives it, listed once for all the
+// folder's checks.
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const FolderListing& listing);
 
 // Their lines, each with what keeps a loader from loading it: its folder
 // where no loader looks, or a name outside the code page.

@@ -248,6 +248,10 @@ bool runs(const OpenedProcess& process, const FileIdentity& program, ReadFault& 
 RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFolders& folders,
                              const ProcessPlatform& platform) {
     RunningReport report;
+    // No program checked, none to look for: no snapshot of the processes.
+    if (programs.empty()) {
+        return report;
+    }
     std::vector<ProcessEntry> running;
     unsigned long error = 0;
     if (!platform.processes(running, error)) {
