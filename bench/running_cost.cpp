@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/figures.h"
@@ -83,9 +84,13 @@ int running_blocks_in(const std::wstring& output_path) {
     DWORD got = 0;
     ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
     CloseHandle(file);
+    // A block's first line ends in the process's id; other lines that name
+    // the process go on after it.
+    constexpr std::string_view kHead = ", running as process ";
     int blocks = 0;
-    for (std::size_t at = 0; (at = text.find(", running as process ", at)) != std::string::npos; ++at) {
-        ++blocks;
+    for (std::size_t at = 0; (at = text.find(kHead, at)) != std::string::npos; ++at) {
+        const std::size_t end = text.find_first_not_of("0123456789", at + kHead.size());
+        blocks += end == std::string::npos || text[end] == '\r' || text[end] == '\n' ? 1 : 0;
     }
     return blocks;
 }
