@@ -143,7 +143,8 @@ constexpr std::uint64_t kBytesPerThread = std::uint64_t{4} << 20;
 // tasks: the walk for the copies, which waits mostly on the platform, first,
 // as the longest task that cannot be shared, then the DLLs, largest first.
 void find_loaders_and_copies(GameFolder& folder) {
-    const FolderListing listing = listing_of(folder.path);
+    FolderListing listed;
+    const FolderListing& listing = listing_of(folder.path, listed);
     FolderWork work;
     work.add([&folder, &listing](WorkerSpace&) { folder.copies = find_plugin_copies(folder.path, listing); });
     LoaderSearch search(folder.path, files_with(listing, L".dll"));

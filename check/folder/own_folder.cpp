@@ -33,8 +33,12 @@ const FolderListing& own_folder_listing() {
     return listing;
 }
 
-FolderListing listing_of(const std::wstring& folder) {
-    return same_name(folder, own_folder()) ? own_folder_listing() : list_folder(folder);
+const FolderListing& listing_of(const std::wstring& folder, FolderListing& listed) {
+    if (same_name(folder, own_folder())) {
+        return own_folder_listing();
+    }
+    listed = list_folder(folder);
+    return listed;
 }
 
 std::vector<std::wstring> programs_in(const std::wstring& folder) {

@@ -35,8 +35,8 @@ bool is_program_name(std::wstring_view name);
 const FolderListing& own_folder_listing();
 
 // The listing of `folder`: the one of own_folder_listing() when it is the
-// check's own folder, else a new one.
-FolderListing listing_of(const std::wstring& folder);
+// check's own folder, else a new one, kept in `listed`.
+const FolderListing& listing_of(const std::wstring& folder, FolderListing& listed);
 
 // The names of the programs in `folder`, in name order, without the
 // check's own.
