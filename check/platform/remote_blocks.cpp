@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace check {
 
@@ -30,10 +31,37 @@ const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size
     return given_up;
 }
 
+void RemoteBlocks::keep_within_images(const std::vector<ModuleEntry>& modules) {
+    images_.clear();
+    for (const ModuleEntry& module : modules) {
+        const std::uint64_t start = module.base;
+        // The platform maps an image in whole pages.
+        const std::uint64_t end = (start + module.size + (kPageSize - 1)) & ~std::uint64_t{kPageSize - 1};
+        if (module.size != 0 && start % kPageSize == 0) {
+            images_.push_back({start, end});
+        }
+    }
+    std::sort(images_.begin(), images_.end(),
+              [](const Image& a, const Image& b) { return a.start < b.start; });
+}
+
+const RemoteBlocks::Block& RemoteBlocks::block_of(std::uint64_t at) {
+    std::uint64_t start = at & ~std::uint64_t{kBlockSize - 1};
+    std::uint64_t end = start + kBlockSize;
+    const auto after =
+        std::upper_bound(images_.begin(), images_.end(), at,
+                         [](std::uint64_t address, const Image& image) { return address < image.start; });
+    if (after != images_.begin() && at < std::prev(after)->end) {
+        start = std::max(start, std::prev(after)->start);
+        end = std::min(end, std::prev(after)->end);
+    }
+    return block_at(start, static_cast<std::size_t>(end - start));
+}
+
 bool RemoteBlocks::read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error) {
     auto* to = static_cast<std::uint8_t*>(out);
     for (std::uint64_t at = address, end = std::uint64_t{address} + size; at < end;) {
-        const Block* block = &block_at(at & ~std::uint64_t{kBlockSize - 1}, kBlockSize);
+        const Block* block = &block_of(at);
         if (!block->readable) {
             block = &block_at(at & ~std::uint64_t{kPageSize - 1}, kPageSize);
         }

@@ -39,6 +39,12 @@ public:
     // the read as asked.
     bool read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error);
 
+    // The modules' images, which the platform maps whole: a block that
+    // starts or ends within one is cut to it, since past an image's end
+    // there may be nothing mapped, and under Wine a read that fails costs
+    // about 10 ms, fifty times one that does not.
+    void keep_within_images(const std::vector<ModuleEntry>& modules);
+
 private:
     struct Block {
         std::uint64_t start;
@@ -48,11 +54,20 @@ private:
     };
     // The block of `size` bytes at `start`, read now or kept.
     const Block& block_at(std::uint64_t start, std::size_t size);
+    // The block that holds `at`: the aligned one, cut to the image it
+    // lies in.
+    const Block& block_of(std::uint64_t at);
+
+    struct Image {
+        std::uint64_t start;
+        std::uint64_t end;
+    };
 
     const ProcessPlatform& platform_;
     ProcessHandle process_;
     std::vector<Block> blocks_;
     std::size_t oldest_ = 0;
+    std::vector<Image> images_;  // in address order
 };
 
 }  // namespace check

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "check/platform/processes.h"
 #include "check/platform/remote_blocks.h"
@@ -47,6 +48,14 @@ public:
     }
     // Whether it has ended already.
     bool ended() const { return platform_.has_ended(handle_, 0); }
+
+    // The process's modules, as ProcessPlatform::modules lists them; the
+    // reads that follow keep within their images.
+    bool modules(std::vector<ModuleEntry>& found, unsigned long& error) const {
+        const bool listed = platform_.modules(handle_, found, error);
+        memory_.keep_within_images(found);
+        return listed;
+    }
 
     // Copies all `size` bytes at `address`, or gives why not in `fault`.
     // Read through blocks that are kept: what was read of the process is

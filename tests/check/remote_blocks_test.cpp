@@ -29,10 +29,12 @@ constexpr std::uintptr_t kPageSize = 0x1000;
 class MadeUpProcess : public check::ProcessPlatform {
 public:
     // Maps the 64 KiB blocks that `size` bytes at `address` cover, as the
-    // platform lays out an allocation, and writes the bytes.
-    void write(std::uintptr_t address, const void* bytes, std::size_t size) {
+    // platform lays out an allocation, unless `mapped` says their pages are
+    // mapped already, and writes the bytes.
+    void write(std::uintptr_t address, const void* bytes, std::size_t size, bool mapped = false) {
         constexpr std::uintptr_t kBlock = check::RemoteBlocks::kBlockSize;
-        for (std::uintptr_t block = address & ~(kBlock - 1); block < address + size; block += kBlock) {
+        for (std::uintptr_t block = address & ~(kBlock - 1); !mapped && block < address + size;
+             block += kBlock) {
             for (std::uintptr_t page = block; page < block + kBlock; page += kPageSize) {
                 pages_.emplace(page, std::array<std::uint8_t, kPageSize>{});
             }
@@ -47,6 +49,20 @@ public:
         write(address, &value, sizeof value);
     }
     void unmap(std::uintptr_t page) { pages_.erase(page); }
+    // Maps the pages from `address` for `size` bytes alone, as the platform
+    // maps an image.
+    void map_pages(std::uintptr_t address, std::size_t size) {
+        for (std::uintptr_t page = address; page < address + size; page += kPageSize) {
+            pages_.emplace(page, std::array<std::uint8_t, kPageSize>{});
+        }
+    }
+    std::size_t failed_reads() const {
+        std::size_t failed = 0;
+        for (const Read& read : reads) {
+            failed += read.failed ? 1 : 0;
+        }
+        return failed;
+    }
 
     check::ProcessHandle open(std::uint32_t, unsigned long&) const override {
         return reinterpret_cast<check::ProcessHandle>(std::uintptr_t{0x1234});
@@ -59,9 +75,10 @@ public:
     }
     bool read(check::ProcessHandle, std::uintptr_t address, void* out, std::size_t size,
               unsigned long& error) const override {
-        reads.push_back({address, size});
+        reads.push_back({address, size, false});
         for (std::uintptr_t page = address & ~(kPageSize - 1); page < address + size; page += kPageSize) {
             if (pages_.count(page) == 0) {
+                reads.back().failed = true;
                 error = ERROR_PARTIAL_COPY;
                 return false;
             }
@@ -77,6 +94,7 @@ public:
     struct Read {
         std::uintptr_t address;
         std::size_t size;
+        bool failed;
     };
     mutable std::vector<Read> reads;
 
@@ -109,6 +127,14 @@ std::wstring path_of(int i) {
     return i == 0 ? L"C:\\game\\game.exe" : L"C:\\game\\mods\\module" + std::to_wstring(i) + L".dll";
 }
 
+// The base and size of the `i`th module.
+std::uint32_t base_of(int i) {
+    return 0x10000000U + static_cast<std::uint32_t>(i) * 0x10000U;
+}
+std::uint32_t size_of(int i) {
+    return 0x3000U + static_cast<std::uint32_t>(i);
+}
+
 // A process whose loader lists kModules modules.
 void lay_out_modules(MadeUpProcess& process) {
     process.write(MadeUpProcess::kEnvironmentBlock + 0x0C, kLoaderData);
@@ -120,11 +146,7 @@ void lay_out_modules(MadeUpProcess& process) {
         const auto bytes = static_cast<std::uint16_t>(path.size() * 2);
         const std::uint32_t at = kFirstEntry + static_cast<std::uint32_t>(i) * sizeof(Entry);
         const std::uint32_t next = i + 1 == kModules ? head : at + sizeof(Entry);
-        const Entry entry{next,   0,
-                          {},     0x10000000U + static_cast<std::uint32_t>(i) * 0x10000U,
-                          0,      0x8000U + static_cast<std::uint32_t>(i),
-                          bytes,  bytes,
-                          path_at};
+        const Entry entry{next, 0, {}, base_of(i), 0, size_of(i), bytes, bytes, path_at};
         process.write(at, entry);
         process.write(path_at, path.data(), bytes);
         path_at += bytes;
@@ -144,8 +166,8 @@ void expect_every_module(const std::vector<check::ModuleEntry>& found) {
     for (int i = 0; i < kModules; ++i) {
         SCOPED_TRACE(i);
         const check::ModuleEntry& module = found[static_cast<std::size_t>(i)];
-        EXPECT_EQ(module.base, 0x10000000U + static_cast<std::uint32_t>(i) * 0x10000U);
-        EXPECT_EQ(module.size, 0x8000U + static_cast<std::uint32_t>(i));
+        EXPECT_EQ(module.base, base_of(i));
+        EXPECT_EQ(module.size, size_of(i));
         EXPECT_EQ(module.path, path_of(i));
         EXPECT_EQ(module.name, path_of(i).substr(path_of(i).find_last_of(L'\\') + 1));
     }
@@ -208,6 +230,31 @@ TEST(RemoteBlocks, WhatNoPageHoldsIsNeverGiven) {
     ASSERT_TRUE(opened.read(0x00900012, &read, 2, fault));
     EXPECT_EQ(read & 0xFFFFU, held >> 16);
     EXPECT_EQ(process.reads.size(), reads) << "read again from the block kept";
+}
+
+// A module's image, mapped in whole pages with nothing after it in its
+// block: its reads keep within the image, so that no read fails, which
+// under Wine costs as much as fifty that do not.
+TEST(RemoteBlocks, AModulesBlockKeepsWithinItsImage) {
+    MadeUpProcess process;
+    lay_out_modules(process);
+    constexpr int kModule = 7;
+    // Its pages, the last one partly the image's, and its headers.
+    process.map_pages(base_of(kModule), (size_of(kModule) + 0xFFF) & ~0xFFFU);
+    const std::uint32_t header = 0x00905A4D;
+    process.write(base_of(kModule), &header, sizeof header, true);
+    const check::OpenedProcess opened(process, 7);
+    std::vector<check::ModuleEntry> found;
+    unsigned long error = 0;
+    ASSERT_TRUE(opened.modules(found, error));
+    process.reads.clear();
+    check::ReadFault fault{false, 0};
+    std::uint32_t read = 0;
+    ASSERT_TRUE(opened.read(base_of(kModule), &read, sizeof read, fault));
+    EXPECT_EQ(read, header);
+    ASSERT_TRUE(opened.read(base_of(kModule) + size_of(kModule) - sizeof read, &read, sizeof read, fault));
+    EXPECT_EQ(process.failed_reads(), 0U);
+    EXPECT_EQ(process.reads.size(), 1U) << "the image read once, whole";
 }
 
 }  // namespace
