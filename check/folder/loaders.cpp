@@ -75,8 +75,8 @@ const std::vector<TextWord>& loader_words() {
 }
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
-// A file of a loader's name that another program holds cannot tell whether
-// it is one (`held`).
+// A DLL that another program holds cannot tell whether it is one, whatever
+// its name: a game may import a loader by a name of its own (`held`).
 struct Found {
     bool is_loader = false;
     Loader loader;
@@ -84,9 +84,9 @@ struct Found {
     bool held = false;
 };
 
-Found cannot_open(const std::wstring& name, unsigned long error) {
+Found cannot_open(unsigned long error) {
     Found held;
-    held.held = held_by_another_program(error) && is_loader_name(name);
+    held.held = held_by_another_program(error);
     return held;
 }
 
@@ -107,7 +107,7 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     ReadOnlyFile file;
     unsigned long error = 0;
     if (!file.open(path, error)) {
-        return cannot_open(name, error);
+        return cannot_open(error);
     }
     if (!words_in_file(file, {kAsiWord}, buffer)[0]) {
         return {};
@@ -283,7 +283,7 @@ void LoaderSearch::end_part(Dll& dll, WorkerSpace& space) {
     // Every part of this search is done: no other thread touches the file's
     // state until the next search starts.
     if (!dll.opened_everywhere) {
-        dll.found = cannot_open(dll.name, dll.open_error);
+        dll.found = cannot_open(dll.open_error);
         return;
     }
     if (!dll.kind_words) {
@@ -295,7 +295,7 @@ void LoaderSearch::end_part(Dll& dll, WorkerSpace& space) {
     }
     unsigned long error = 0;
     const ReadOnlyFile* file = space.file(dll.path, error);
-    dll.found = file != nullptr ? loader_of(*file, dll.name, dll.words_found) : cannot_open(dll.name, error);
+    dll.found = file != nullptr ? loader_of(*file, dll.name, dll.words_found) : cannot_open(error);
 }
 
 std::vector<Loader> LoaderSearch::loaders(std::vector<std::wstring>& held) {

@@ -92,8 +92,8 @@ private:
 // The loaders directly in `folder`, in name order, searched on as many
 // threads as the process may run, at most four.
 std::vector<Loader> loaders_in(const std::wstring& folder);
-// The same, with the names of the DLLs there that a loader could be,
-// by their names, but that another program holds unread, in name order.
+// The same, with the names of the DLLs there that another program holds
+// unread, any of which may be a loader, in name order.
 std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held,
                                BeforePart before_part = {});
 
