@@ -769,8 +769,9 @@ TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
 // program with a Wine note that runs in none of them may run in another
 // prefix, where other settings hold; once it runs here, no note says so.
 TEST(RunningGame, AGameWithAWineNoteRunningInNoProcessHereMayRunInAnotherPrefix) {
+    // A name of its own, as other tests run the check on a game.exe.
     const ScratchFolder folder(L"vasperine-elsewhere");
-    for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"game.exe"},
+    for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"elsewhere_game.exe"},
                                Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
                                Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
         copy_into(folder.path(), file);
@@ -779,7 +780,7 @@ TEST(RunningGame, AGameWithAWineNoteRunningInNoProcessHereMayRunInAnotherPrefix)
         "  note: under Wine, dinput8.dll here is used only when set native then builtin; on "
         "Steam, add WINEDLLOVERRIDES=\"dinput8=n,b\" %command% to the game's launch options";
     const std::string elsewhere =
-        "  note: game.exe is not running in this Wine prefix; if it runs, it runs in another one";
+        "  note: elsewhere_game.exe is not running in this Wine prefix; if it runs, it runs in another one";
     const auto notes = [&folder] {
         const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
         Lines found;
@@ -793,7 +794,7 @@ TEST(RunningGame, AGameWithAWineNoteRunningInNoProcessHereMayRunInAnotherPrefix)
     };
     EXPECT_EQ(notes(), (Lines{note, elsewhere}));
     // Running on Wine's own dinput8.dll, it still needs the setting.
-    RunningGame game(folder.file(L"game.exe"), folder.path());
+    RunningGame game(folder.file(L"elsewhere_game.exe"), folder.path());
     ASSERT_TRUE(game.ready());
     EXPECT_EQ(notes(), Lines{note});
     EXPECT_TRUE(game.end());
