@@ -82,7 +82,7 @@ TEST(ConsoleColumns, EachCharacterTakesTheColumnsAConsoleGivesIt) {
         {"two emoji joined into one", L"\xD83D\xDC68\x200D\xD83D\xDC69", 4},
         {"a first half alone", L"\xD83D", 1},
         {"a second half alone", L"\xDE00", 1},
-        {"a first half before a letter", L"\xD83D" L"a", 2},
+        {"a first half before a letter not its other", L"\xD83Dz", 2},
         {"two first halves", L"\xD83D\xD83D", 2},
         // Each side of where a range of the tables begins or ends.
         {"the last narrow before the combining marks", L"\x2FF", 1},
@@ -130,9 +130,9 @@ TEST(ConsoleLines, WrapAtWordsByTheColumnsTheyTake) {
          39,
          {a38, L"    \xD83D\xDE00z"}},
         {"a surrogate half alone at the width, one column",
-         a38 + L"\xD83D" L"bc",
+         a38 + L"\xD83Dyz",
          39,
-         {a38 + L"\xD83D", L"    bc"}},
+         {a38 + L"\xD83D", L"    yz"}},
         {"a space carrying a mark is no place to break",
          L"  " + std::wstring(20, L'a') + L" \x301" + std::wstring(20, L'b'),
          39,
@@ -216,7 +216,8 @@ TEST(ConsoleLines, NeverSplitASurrogatePairAtTheWrap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " units before the emoji");
-        const std::wstring line = L"C:\\" + std::wstring(c.before - 3, L'x') + emoji + tail;
+        std::wstring line = L"C:\\";
+        line.append(c.before - 3, L'x').append(emoji).append(tail);
         StandInConsole console(50, {});
         EXPECT_TRUE(check::write_console_line(console, line));
         EXPECT_EQ(console.lines(), c.lines);
