@@ -69,7 +69,9 @@ std::vector<std::wstring> wrapped(const std::wstring& line, std::size_t width) {
         piece = piece.substr(0, piece.find_last_not_of(L' ') + 1);
         pieces.push_back(std::wstring(prefix) + std::wstring(piece));
         rest = rest.substr(next);
-        rest.remove_prefix(std::min(rest.find_first_not_of(L' '), rest.size()));
+        while (!rest.empty() && is_bare_space(rest, 0)) {
+            rest.remove_prefix(1);
+        }
         if (rest.empty()) {
             return pieces;
         }

@@ -137,6 +137,12 @@ TEST(ConsoleLines, WrapAtWordsByTheColumnsTheyTake) {
          L"  " + std::wstring(20, L'a') + L" \x301" + std::wstring(20, L'b'),
          39,
          {L"  " + std::wstring(20, L'a') + L" \x301" + std::wstring(16, L'b'), L"      bbbb"}},
+        {"a space carrying a mark after the break stays with its mark",
+         L"  " + std::wstring(36, L'a') + L"  \x301" + L"b",
+         39,
+         {L"  " + std::wstring(36, L'a'),
+          L"       \x301"
+          L"b"}},
         {"marks cost no column: 39 letters each with a mark fit",
          [] {
              std::wstring marked;
