@@ -19,6 +19,8 @@
 #include "check/folder/plugin_copies.h"
 #include "check/folder/program_check.h"
 #include "check/platform/file_names.h"
+#include "check/program/program_file.h"
+#include "check/program/version_resource.h"
 #include "check/report.h"
 #include "check/words/answer_lines.h"
 #include "check/words/folder_lines.h"
@@ -121,12 +123,19 @@ std::string wine_note(const std::string& loader) {
 }
 
 // Writes the file at `path` in `folder`, making the folders of its path.
+// Made through the prefix that keeps each name as it is, so that a folder's
+// name may end in a dot.
 void write_in_folders(const ScratchFolder& folder, const std::wstring& path, const Bytes& bytes) {
+    const std::wstring kept = L"\\\\?\\";
     for (std::size_t slash = path.find(L'\\'); slash != std::wstring::npos;
          slash = path.find(L'\\', slash + 1)) {
-        CreateDirectoryW(folder.file(path.substr(0, slash)).c_str(), nullptr);
+        CreateDirectoryW((kept + folder.file(path.substr(0, slash))).c_str(), nullptr);
     }
-    folder.write(path, bytes);
+    HANDLE out = CreateFileW((kept + folder.file(path)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
 }
 
 // A platform of the test's choosing: not under Wine, so that the block has
@@ -323,8 +332,9 @@ TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
 // Where each loader looks: beside the game always, in plugins\ and in scripts\ too
 // when its file names them as words of their own, in narrow or wide text;
 // a copy where no 32-bit loader looks, or whose name the ANSI code page
-// cannot spell, is told so, and only the copies where a loader looks count
-// in the copies note.
+// cannot spell, is told so, and only the copies that a loader loads count
+// in the copies note: not a damaged one, nor one whose name every loader
+// reaching it reads in ANSI and cannot spell.
 TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
     const std::string v = ", version " + kVersion;
     const std::string move_from_plugins = "; no loader here looks in plugins\\, so move it beside the game";
@@ -410,6 +420,13 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: scripts\\a\\b\\Vasperine.asi" + v,
           "  loader: winmm.dll, which looks for .asi files here" + sixty_four,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"no loader: update\\ is among the places one may come to look",
+         {},
+         {{"Vasperine.asi", false}, {"update\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v,
+          "  loader: none: no DLL here looks for .asi files",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"a name beyond code page 1252",
          {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}, {"plugins\\" + copy_name, false}},
@@ -417,6 +434,25 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
           "  plugin: scripts\\" + copy_name + v + rename,
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+        // The copies note counts only the copies that a loader loads: a
+        // damaged one does not.
+        {"a damaged copy where the loader looks, beside one it loads",
+         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
+         {{"Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + damaged, "  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+        // A name that one loader reads wide is loaded, though the loaders
+        // before and after it read ANSI names.
+        {"a name beyond the code page that one of three loaders reads wide",
+         {{L"dinput8.dll", narrow("*.asi"), false},
+          {L"dsound.dll", wide("*.asi"), false},
+          {L"winmm.dll", narrow("*.asi"), false}},
+         {{copy_name, false}},
+         1252,
+         {"  plugin: " + copy_name + v, "  loader: dinput8.dll, which looks for .asi files here",
+          "  loader: dsound.dll, which looks for .asi files here",
+          "  loader: winmm.dll, which looks for .asi files here"}},
         {"update\\ and one folder down inside each subfolder",
          {{L"dinput8.dll",
            joined({narrow("%s\\plugins\\*.asi"),
@@ -485,12 +521,12 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: scripts\\Vasperine.asi" + v, "  loader: xinput9_1_0.dll" + held}},
+        // A game may import a loader by a name of its own.
         {"a held DLL of no loader's name",
          {{L"engine.dll", narrow("*.asi"), false, true}},
          {},
          1252,
-         {"  plugin: none in this folder or the folders inside it",
-          "  loader: none: no DLL here looks for .asi files"}},
+         {"  plugin: none in this folder or the folders inside it", "  loader: engine.dll" + held}},
     };
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     for (const Case& c : cases) {
@@ -526,14 +562,14 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
 // that differs from its default ends its line.
 TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     const std::string v = ", version " + kVersion;
-    const Bytes loader = dll_holding(joined({wide("GlobalSets"),
-                                             {0, 0},
-                                             wide("plugins\\scripts\\update"),
-                                             {0, 0},
-                                             wide("LoadRecursively"),
-                                             {0, 0},
-                                             wide("*.asi"),
-                                             {0, 0}}));
+    const Bytes words = joined({wide("GlobalSets"),
+                                {0, 0},
+                                wide("plugins\\scripts\\update"),
+                                {0, 0},
+                                wide("LoadRecursively"),
+                                {0, 0},
+                                wide("*.asi"),
+                                {0, 0}});
     const std::string looks = "  loader: dinput8.dll, which looks for .asi files ";
     const std::string everywhere =
         looks +
@@ -542,13 +578,18 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     struct File {
         const wchar_t* path;
         std::string text;
+        bool held = false;  // held open by another program that shares it with no reader
     };
     struct Case {
         const char* what;
         std::vector<File> settings;
         std::vector<std::string> copies;
         Lines expected;  // after the folder's path
+        bool sixty_four_bit = false;
     };
+    const std::string sixty_four = ", is a 64-bit DLL that a 32-bit game cannot load";
+    // 300 characters, the file named last.
+    const std::string long_extra_list = std::string(281, 'x') + "|mods\\Vasperine.asi";
     const Case cases[] = {
         {"no settings files", {}, {"Vasperine.asi"}, {"  plugin: Vasperine.asi" + v, everywhere}},
         {"its own file leaves out its folder",
@@ -597,6 +638,52 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a value that gives no number keeps the one before it",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
+          {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},
+          {L"update\\global.ini", "[GlobalSets]\r\nLoadRecursively=\"\"\r\nDontLoadFromDllMain= \r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v,
+          looks + "here, in plugins\\, in scripts\\ and in update\\; dinput8.ini sets LoadRecursively=0"}},
+        {"a settings file that another program holds",
+         {{L"scripts\\global.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n", true}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere,
+          "  loader: dinput8.dll reads scripts\\global.ini, which cannot be read now: another program holds "
+          "it; close it and check again"}},
+        // A value longer than the platform's first buffer is read whole.
+        {"a list of more files longer than 255 characters",
+         {{L"global.ini", "[GlobalSets]\r\nLoadExtraPlugins=" + long_extra_list + "\r\n"}},
+         {"mods\\Vasperine.asi"},
+         {"  plugin: mods\\Vasperine.asi" + v,
+          everywhere + "; global.ini sets LoadExtraPlugins=" + long_extra_list}},
+        // Any number but 0 loads, and is told as set.
+        {"LoadPlugins of another number, beside its folder left out",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadPlugins=2\r\nLoadFromScriptsOnly=1\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          looks + "in plugins\\, in scripts\\ and in update\\, and one folder down inside plugins\\, "
+                  "scripts\\ and update\\; dinput8.ini sets LoadPlugins=2, dinput8.ini sets "
+                  "LoadFromScriptsOnly=1"}},
+        {"a setting at its default, told as none",
+         {{L"global.ini", "[FileLoader]\r\nOverloadFromFolder=update\r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v, everywhere}},
+        // A 64-bit loader that loads nothing still tells where it would
+        // look, by all its settings, and the one that stops it.
+        {"a 64-bit loader that loads nothing",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere + sixty_four + "; dinput8.ini sets LoadPlugins=0"},
+         true},
+        {"a 64-bit loader that loads nothing, its folders in place of update\\",
+         {{L"dinput8.ini",
+           "[GlobalSets]\r\nLoadPlugins=0\r\nLoadRecursively=0\r\n[FileLoader]\r\nOverloadFromFolder="
+           "patch\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, looks + "here, in plugins\\, in scripts\\ and in patch\\" +
+                                             sixty_four + "; dinput8.ini sets LoadPlugins=0"},
+         true},
         {"no update\\ when not loading from its process attach",
          {{L"global.ini", "[GlobalSets]\r\nDontLoadFromDllMain=0\r\nLoadRecursively=0\r\n"}},
          {"update\\Vasperine.asi"},
@@ -609,16 +696,28 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(L"vasperine-settings");
-        game.write(L"dinput8.dll", loader);
+        game.write(L"dinput8.dll", dll_holding(words, c.sixty_four_bit));
+        std::vector<HANDLE> holds;
         for (const File& file : c.settings) {
             write_in_folders(game, file.path, narrow(file.text));
+            if (file.held) {
+                holds.push_back(CreateFileW(game.file(file.path).c_str(), GENERIC_READ, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+                ASSERT_NE(holds.back(), INVALID_HANDLE_VALUE);
+            }
         }
         for (const std::string& copy : c.copies) {
             write_in_folders(game, from_utf8(copy), plugin);
         }
         Lines expected{utf8(game.path()) + "\\"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        EXPECT_EQ(block_on(game, not_under_wine(1252)), expected);
+        const check::FolderPlatform platform = not_under_wine(1252);
+        check::GameFolders folders;
+        const check::GameFolder& folder = folders.folder(game.path());
+        EXPECT_EQ(utf8_lines(check::folder_block(folder, platform)), expected);
+        for (HANDLE hold : holds) {
+            CloseHandle(hold);
+        }
     }
 }
 
@@ -680,6 +779,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
     using test_resource::Damage;
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     const Bytes named_here = test_resource::version_block({{2, 4, 6}, "Vasperine.asi"});
+    const std::string too_long =
+        "; its path has 260 characters or more, too long for loaders that read ANSI paths: move the game to "
+        "a "
+        "shorter path";
     struct File {
         std::wstring path;
         Bytes bytes;
@@ -719,6 +822,11 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\Vasperine.asi, version unknown",
           "  plugin: scripts\\Vasperine.asi, version unknown",
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a renamed copy whose version resource holds a block too short before its strings",
+         0,
+         {{L"renamed.asi",
+           dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi", true, true}))}},
+         {"  plugin: none in this folder or the folders inside it"}},
         {"a version resource whose data entry ends past the image",
          0,
          {{L"Vasperine.asi", dll_with_version(named_here, Damage::data_entry_at_image_end)},
@@ -733,10 +841,36 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\renamed.asi, version unknown",
           "  plugin: plugins\\signed.asi, version 2.4.6",
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
-        {"a copy whose path is too long for the system's loader",
+        // The platform drops the dot at the end of a folder's name when it
+        // builds a path: no loader reaches a copy inside by its path.
+        {"a renamed copy in a folder whose name ends in a dot, beside one that loads",
+         0,
+         {{L"Vasperine.asi", plugin},
+          {L"scripts\\mod.\\renamed.asi", dll_of_version(2, 4, 6, "Vasperine.asi")}},
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: scripts\\mod.\\renamed.asi, version 2.4.6; Windows drops the dot at the end of "
+          "scripts\\mod.\\, so no loader loads it from there: delete it"}},
+        {"a copy below a folder whose name ends in a dot",
+         0,
+         {{L"mod.\\sub\\Vasperine.asi", plugin}},
+         {"  plugin: mod.\\sub\\Vasperine.asi, version " + kVersion +
+          "; Windows drops the dot at the end of mod.\\, so no loader loads it from there: move it beside "
+          "the "
+          "game"}},
+        // The system's loader maps no path this long, so they are read
+        // from their own bytes, as bounded as the mapping's. A loader that
+        // comes may build their paths in ANSI, as the folder has none.
+        {"copies at a path too long for the system's loader",
          MAX_PATH - 5,
-         {{L"Vasperine.asi", plugin}},
-         {"  plugin: Vasperine.asi, version unknown"}},
+         {{L"Vasperine.asi", plugin},
+          {L"plugins\\renamed.asi", dll_of_version(2, 4, 6, "Vasperine.asi")},
+          {L"plugins\\Vasperine.asi", program({})},
+          {L"scripts\\Vasperine.asi", dll_with_version(named_here, Damage::data_outside_image)},
+          {L"scripts\\other.asi", dll_with_version(named_here, Damage::data_past_image_end)}},
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: plugins\\renamed.asi, version 2.4.6" + too_long,
+          "  plugin: plugins\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
+          "  plugin: scripts\\Vasperine.asi, version unknown" + too_long}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -750,6 +884,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
             ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder + place).c_str(), nullptr));
         }
         for (const File& file : c.files) {
+            for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
+                 slash = file.path.find(L'\\', slash + 1)) {
+                CreateDirectoryW((L"\\\\?\\" + folder + L'\\' + file.path.substr(0, slash)).c_str(), nullptr);
+            }
             HANDLE out = CreateFileW((L"\\\\?\\" + folder + L'\\' + file.path).c_str(), GENERIC_WRITE, 0,
                                      nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(out, INVALID_HANDLE_VALUE);
@@ -775,6 +913,39 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
                 RemoveDirectoryW((L"\\\\?\\" + folder + place).c_str());
             }
         }
+    }
+}
+
+// A version resource whose data runs past the image is not read from the
+// memory beyond it, though another mapping there makes that readable: what
+// lies there is another file's, as the first bytes of the next copy
+// mapped may be.
+TEST(Folder, AVersionResourceRunningPastTheImageIsNotReadBeyondIt) {
+    const ScratchFolder folder(L"vasperine-past-image");
+    const std::wstring path = folder.write(
+        L"Vasperine.asi", dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi"}),
+                                           test_resource::Damage::data_past_image_end));
+    check::ProgramFile module;
+    ASSERT_EQ(module.open(path, true).fault, check::FileFault::none);
+    const std::uint32_t image_size = module.headers().mapped_size();
+    auto* const past = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(module.mapping()) &
+                                                       ~std::uintptr_t{3}) +
+                       image_size;
+    // The data's size runs a megabyte past its start.
+    constexpr std::size_t kBeyond = 0x00100000;
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_NE(VirtualQuery(past, &region, sizeof region), 0U);
+    void* const committed = region.State == MEM_FREE
+                                ? VirtualAlloc(past, kBeyond, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY)
+                                : nullptr;
+    if (committed == nullptr && region.State != MEM_COMMIT) {
+        GTEST_SKIP() << "the memory past the mapping is reserved by another";
+    }
+    const check::VersionFacts facts = check::version_of(module.mapping(), image_size);
+    EXPECT_FALSE(facts.has_file_version);
+    EXPECT_EQ(utf8(facts.original_filename), "");
+    if (committed != nullptr) {
+        VirtualFree(committed, 0, MEM_RELEASE);
     }
 }
 
@@ -969,6 +1140,12 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
         return found;
     };
     const std::wstring& here = game.path();
+    // Set native only, the loader fails the game that runs it all the same.
+    {
+        const ScopedEnvironmentVariable native(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;vasperineproxys=n");
+        const std::string note = native_only_note("vasperineproxys.dll");
+        EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}), Lines{note});
+    }
     const std::string note = wine_note("vasperineproxys.dll");
     EXPECT_EQ(notes({}), Lines{note});
     EXPECT_EQ(notes({{here, L"GAME.EXE", L"VasperineProxyS.dll"}}), Lines{note + ", for launcher.exe"});
@@ -1096,6 +1273,8 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     const Bytes beside = dll_holding(joined({narrow(".\\*.asi"), {0}}));
     const Bytes with_settings = dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}}));
+    const Bytes one_down =
+        dll_holding(joined({narrow("scripts\\*.asi"), {0}, narrow("loadrecursively"), {0}}));
     const Bytes game = program({}, {"KERNEL32.dll", "asi_loader.dll"});
     const Bytes alone = program({}, {"KERNEL32.dll"});
     const Bytes naming = program(joined({narrow("asi_loader.dll"), {0}}), {"KERNEL32.dll"});
@@ -1141,6 +1320,11 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
           {L"scripts\\Sub\\Deeper\\Vasperine.asi", &plugin}},
          {L"game.exe"},
          {"NOT READY: 1 thing to do:", "  1. Move scripts\\Sub\\Deeper\\Vasperine.asi into {folder}."}},
+        // The platform drops the dot at the end of a folder's name.
+        {"a copy below a folder whose name ends in a dot",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &one_down}, {L"scripts\\mod.\\Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:", "  1. Move scripts\\mod.\\Vasperine.asi into {folder}."}},
         {"the loader's settings keep it from loading, and no copy",
          {{L"game.exe", &game}, {L"asi_loader.dll", &with_settings}, {L"asi_loader.ini", &plugins_off}},
          {L"game.exe"},
@@ -1217,22 +1401,48 @@ TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
                      "%command%"}));
 }
 
-// A loader that another program holds may be the one the game needs: the
-// files cannot settle it, and the answer says how to.
-TEST(Answer, CannotTellWhileAnotherProgramHoldsALoader) {
-    const ScratchFolder folder(L"vasperine-answer-held");
-    folder.write(L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})));
-    folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
-    folder.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
-    HANDLE held = CreateFileW(folder.file(L"dinput8.dll").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const Lines lines = answer_on(folder, {L"game.exe"});
-    CloseHandle(held);
-    EXPECT_EQ(lines,
-              (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
-                     "CANNOT TELL: dinput8.dll cannot be read now: another program holds it. Close that "
-                     "program and run the check again."}));
+// A loader that another program holds may be the one the game needs, by
+// any name the game imports it by, and a loader's settings file that
+// another program holds may keep it from the copy: the files cannot settle
+// it, and the answer says how to.
+TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
+    const struct {
+        const char* what;
+        const wchar_t* loader;
+        Bytes loader_bytes;
+        const wchar_t* held;
+        std::string subject;
+    } cases[] = {
+        {"a loader", L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})), L"dinput8.dll",
+         "dinput8.dll"},
+        {"a loader of no loader's name", L"engine.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})),
+         L"engine.dll", "engine.dll"},
+        {"a loader's settings file", L"asi_loader.dll",
+         dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}})), L"scripts\\global.ini",
+         "scripts\\global.ini"},
+        // Beside a loader that loads the plugin, a DLL of any name may
+        // still be one the game imports.
+        {"a DLL beside a loader that loads", L"asi_loader.dll",
+         dll_holding(joined({narrow(".\\*.asi"), {0}})), L"engine.dll", "engine.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder folder(L"vasperine-answer-held");
+        folder.write(L"engine.dll", {});
+        folder.write(c.loader, c.loader_bytes);
+        write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
+        folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+        folder.write(L"game.exe", program({}, {"KERNEL32.dll", utf8(c.loader)}));
+        HANDLE held = CreateFileW(folder.file(c.held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const Lines lines = answer_on(folder, {L"game.exe"});
+        CloseHandle(held);
+        EXPECT_EQ(lines, (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
+                                "CANNOT TELL: " + c.subject +
+                                    " cannot be read now: another program holds it. Close that program and "
+                                    "run the check again."}));
+    }
 }
 
 // While the game runs, what it loaded decides; its things to do are the
@@ -1261,6 +1471,8 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     const check::ProcessFacts works = process(4242, true, true);
     const check::ProcessFacts also_works = process(4300, true, true);
     const check::ProcessFacts not_loaded = process(4242, false, false);
+    check::ProcessFacts native_only = process(4242, true, true);
+    native_only.loaders = {{L"asi_loader.dll", check::LoaderInProcess::loaded_here}};
     check::ProcessFacts refused = process(4242, false, false);
     refused.reading = check::ProcessReading::refused;
     refused.refusal = check::ReadRefusal::as_administrator;
@@ -1281,6 +1493,11 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&not_loaded},
          {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
           "  1. Copy Vasperine.asi into " + utf8(folder.path()) + "\\."}},
+        {"loaded through a loader that Wine's settings give native only",
+         {&native_only},
+         {"NOT WORKING: game.exe, running as process 4242, loaded Vasperine.asi, but under Wine its "
+          "asi_loader.dll is set native only, so the game fails at its first call into it. 1 thing to do:",
+          "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"asi_loader=n,b\" %command%"}},
         {"run as administrator",
          {&refused},
          {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "
@@ -1288,7 +1505,12 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const check::FolderAnswer answer = check::answer_for(facts, {{L"game.exe", &game}}, c.processes);
+        // Under Wine, set native only for the game: the note the block gives then.
+        check::FolderFacts under_wine = facts;
+        if (c.processes.front() == &native_only) {
+            under_wine.wine_notes.push_back({0, check::WineLoadOrder::native_only, {L"game.exe"}, false});
+        }
+        const check::FolderAnswer answer = check::answer_for(under_wine, {{L"game.exe", &game}}, c.processes);
         Lines lines;
         for (const std::wstring& line : check::answer_lines(folder.path() + L"\\", answer)) {
             lines.push_back(utf8(line));

@@ -42,11 +42,13 @@ enum class Seam : std::uint8_t {
     refused,             // the process cannot be opened: access denied, and it runs as administrator
     refused_unelevated,  // access denied, and neither it nor the check runs as administrator
     refused_both,        // access denied, and both run as administrator
+    refused_unknown,     // access denied, its token cannot be queried, and the check is not administrator
     refused_otherwise,   // the process cannot be opened for another reason
     gone,                // the process has gone by the time it is opened
     ended_before_open,   // the process has ended, though the test still holds it, when it is opened
     ends_when_listed,    // the process ends as its modules are listed
     ends_when_read,      // the process ends as its memory is first read
+    ends_after_site,     // the process ends just after its patch site, the last thing read, is read
     ending_list_fails,   // the process begins to end as its modules are listed, which fail with error 5
     ending_list_empty,   // the process begins to end as its modules are listed, which list none
     ending_at_site,      // it begins to end once the loaders are read, and the site fails with error 5
@@ -56,7 +58,8 @@ enum class Seam : std::uint8_t {
     site_unreadable,     // the patch site alone cannot be read
     small_image,         // the main image's size is given as 0x1001 bytes
     two_more_loaders,    // two more modules of the loader's name, from another folder, around it
-    copy_named_dll,      // the plugin's module is named Vasperine.dll
+    loader_elsewhere,    // the loader's module lies in a folder whose name starts as the game's
+    copy_renamed,        // the plugin's module is named Vasperine.asi.bak
     beside_folder,       // the plugin's module lies in a folder whose name starts as the game's
     other_volume,        // the image's file has the program file's index on another volume
 };
@@ -66,7 +69,8 @@ constexpr unsigned long kImageError = ERROR_GEN_FAILURE;
 constexpr std::uintptr_t kPatchSite = 0x00748745;
 
 bool refused(Seam seam) {
-    return seam == Seam::refused || seam == Seam::refused_unelevated || seam == Seam::refused_both;
+    return seam == Seam::refused || seam == Seam::refused_unelevated || seam == Seam::refused_both ||
+           seam == Seam::refused_unknown;
 }
 
 // The platform, with one call standing in for what a real game cannot be
@@ -89,9 +93,12 @@ public:
     }
 
     check::Elevation elevation(std::uint32_t id) const override {
-        return refused(seam_) ? (seam_ == Seam::refused_unelevated ? check::Elevation::not_elevated
-                                                                   : check::Elevation::elevated)
-                              : ProcessPlatform::elevation(id);
+        if (!refused(seam_)) {
+            return ProcessPlatform::elevation(id);
+        }
+        return seam_ == Seam::refused_unelevated ? check::Elevation::not_elevated
+               : seam_ == Seam::refused_unknown  ? check::Elevation::unknown
+                                                 : check::Elevation::elevated;
     }
 
     check::Elevation own_elevation() const override {
@@ -147,6 +154,11 @@ public:
             game_.end();
         }
         const bool at_site = address == kPatchSite;
+        if (seam_ == Seam::ends_after_site && at_site) {
+            const bool read = ProcessPlatform::read(process, address, out, size, error);
+            game_.end();
+            return read;
+        }
         if (seam_ == Seam::ending_at_site && at_site) {
             game_.begin_end();
             error = ERROR_ACCESS_DENIED;
@@ -182,10 +194,13 @@ private:
             const auto at = found.insert(loader, elsewhere);
             found.insert(at + 2, elsewhere);
         }
+        if (seam_ == Seam::loader_elsewhere && loader != found.end()) {
+            loader->path = folder_ + L"x\\asi_loader.dll";
+        }
         const auto copy = named(L"Vasperine.asi");
-        if (seam_ == Seam::copy_named_dll && copy != found.end()) {
-            copy->name = L"Vasperine.dll";
-            copy->path = folder_ + L"\\Vasperine.dll";
+        if (seam_ == Seam::copy_renamed && copy != found.end()) {
+            copy->name = L"Vasperine.asi.bak";
+            copy->path = folder_ + L"\\Vasperine.asi.bak";
         }
         if (seam_ == Seam::beside_folder && copy != found.end()) {
             copy->path = folder_ + L"x\\Vasperine.asi";
@@ -329,6 +344,14 @@ const Case kCases[] = {
      Seam::refused,
      {kLoader, kCopy},
      {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
+    // A process whose token cannot be queried may run as administrator.
+    {"access denied, its elevation unknown",
+     kHost,
+     false,
+     false,
+     Seam::refused_unknown,
+     {kLoader, kCopy},
+     {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
     {"access denied, not as administrator",
      kHost,
      false,
@@ -361,6 +384,9 @@ const Case kCases[] = {
      {kLoader, kCopy},
      {kEnded}},
     {"it ends as its memory is read", kHost, false, false, Seam::ends_when_read, {kLoader, kCopy}, {kEnded}},
+    // Everything read, but what it gave may have been cut short: nothing
+    // of it counts, not even the loader it was seen to hold.
+    {"it ends once all is read", kHost, false, false, Seam::ends_after_site, {kLoader, kCopy}, {kEnded}},
     // While a process ends, the platform fails its calls a moment before
     // it tells the process ended.
     {"it is ending, and its modules fail",
@@ -428,13 +454,25 @@ const Case kCases[] = {
      Seam::two_more_loaders,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, kPatched}},
-    {"a copy not named .asi",
+    // As a game that loads a loader of that name by its full path from
+    // another folder.
+    {"the loader's name, from another folder only",
      kHost,
      false,
      false,
-     Seam::copy_named_dll,
+     Seam::loader_elsewhere,
      {kLoader, kCopy},
-     {"  plugin: not loaded", kLoaderHere, kPatched}},
+     {kLoaded,
+      "  loader: asi_loader.dll, not this folder's file: the process loaded another DLL of that name",
+      kPatched}},
+    // Loaders load names that only hold .asi: the version resource tells.
+    {"a copy by another name",
+     kHost,
+     false,
+     false,
+     Seam::copy_renamed,
+     {kLoader, kCopy},
+     {"  plugin: Vasperine.asi.bak, loaded", kLoaderHere, kPatched}},
     {"a copy in a folder whose name starts as the game's",
      kHost,
      false,
@@ -543,8 +581,9 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         platform.set_folder(folder);
         // Named twice, as players may: one block all the same.
         check::GameFolders folders;
-        const Lines block = utf8_lines(check::running_lines(
-            check::running_report({{L"game.exe", program}, {L"game.exe", program}}, folders, platform)));
+        const check::RunningReport report =
+            check::running_report({{L"game.exe", program}, {L"game.exe", program}}, folders, platform);
+        const Lines block = utf8_lines(check::running_lines(report));
 
         Lines expected;
         if (!c.lines.empty()) {
@@ -560,7 +599,18 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             expected.push_back(line);
         }
         EXPECT_EQ(block, expected);
+        // The loader counts as loaded from the folder, for the folder's
+        // Wine notes, only where the block says so: never from a process
+        // that ended while it was read.
+        Lines loaded;
+        for (const check::LoadedLoader& seen : report.loaded) {
+            loaded.push_back(utf8(seen.program) + " " + utf8(seen.loader) +
+                             (lstrcmpiW(seen.folder.c_str(), folder.c_str()) == 0 ? " here" : " elsewhere"));
+        }
+        const bool told_here = std::find(c.lines.begin(), c.lines.end(), kLoaderHere) != c.lines.end();
+        EXPECT_EQ(loaded, told_here ? Lines{"game.exe asi_loader.dll here"} : Lines{});
         const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
+                                        c.seam == Seam::ends_after_site ||
                                         c.seam == Seam::ended_before_open ||
                                         c.seam == Seam::ending_list_fails ||
                                         c.seam == Seam::ending_list_empty || c.seam == Seam::ending_at_site;
@@ -638,37 +688,56 @@ namespace {
 // and gives the Wine note only for the program that is not running. (Wine
 // hands its own variables on to a program from its own start, whatever
 // the program starting it set: the setting is the game's own key, set
-// until the game has started.)
+// until the game has started.) Set native only, and so still while the
+// check runs, the game runs the loader too, but the loader cannot hand
+// its calls on to Wine's own DLL: that note stays for the running game.
 TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
-    const ScratchFolder folder(L"vasperine-override");
-    for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"overridden.exe"},
-                               Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"launcher.exe"},
-                               Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
-                               Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
-        copy_into(folder.path(), file);
-    }
-    std::optional<ScopedRegistryValue> setting(
-        std::in_place, L"Software\\Wine\\AppDefaults\\overridden.exe\\DllOverrides", L"dinput8", L"n,b");
-    ASSERT_TRUE(setting->created());
-    RunningGame game(folder.file(L"overridden.exe"), folder.path());
-    setting.reset();
-    ASSERT_TRUE(game.ready());
-
-    const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
-    const Lines lines = details_lines(run.output);
     const std::string note =
         "  note: under Wine, dinput8.dll here is used only when set native then builtin; on "
         "Steam, add WINEDLLOVERRIDES=\"dinput8=n,b\" %command% to the game's launch options";
-    const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
-                         "  loader: dinput8.dll, loaded from this folder", kPatched};
-    ASSERT_GE(lines.size(), expected.size()) << run.output;
-    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
-        << run.output;
-    Lines notes;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
-                 [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
-    EXPECT_EQ(notes, Lines{note + ", for launcher.exe"}) << run.output;
-    EXPECT_TRUE(game.end());
+    const std::string native_only =
+        "  note: under Wine, dinput8.dll here is set native only, so the game cannot reach the system's own "
+        "dinput8.dll through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"dinput8=n,b\" "
+        "%command%";
+    const struct {
+        const wchar_t* modes;
+        bool kept;  // the setting stays while the check runs
+        Lines notes;
+    } cases[] = {
+        {L"n,b", false, {note + ", for launcher.exe"}},
+        {L"n", true, {note + ", for launcher.exe", native_only + ", for overridden.exe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.modes));
+        const ScratchFolder folder(L"vasperine-override");
+        for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"overridden.exe"},
+                                   Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"launcher.exe"},
+                                   Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
+                                   Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
+            copy_into(folder.path(), file);
+        }
+        std::optional<ScopedRegistryValue> setting(
+            std::in_place, L"Software\\Wine\\AppDefaults\\overridden.exe\\DllOverrides", L"dinput8", c.modes);
+        ASSERT_TRUE(setting->created());
+        RunningGame game(folder.file(L"overridden.exe"), folder.path());
+        if (!c.kept) {
+            setting.reset();
+        }
+        ASSERT_TRUE(game.ready());
+
+        const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
+        const Lines lines = details_lines(run.output);
+        const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
+                             "  loader: dinput8.dll, loaded from this folder", kPatched};
+        ASSERT_GE(lines.size(), expected.size()) << run.output;
+        EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
+            << run.output;
+        Lines notes;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
+                     [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
+        EXPECT_EQ(notes, c.notes) << run.output;
+        EXPECT_TRUE(game.end());
+    }
 }
 
 }  // namespace
