@@ -1,0 +1,16 @@
+// A stand-in for a game that loads the test loader asi_loader.dll from its
+// own folder while it runs, after its start: its exit code is the number of
+// .asi files that the loader loaded, once its work is done. Run it in the
+// game's folder. It names the loader as such a game does, "asi_loader.dll".
+
+#include <windows.h>
+
+int main() {
+    HMODULE loader = LoadLibraryA("asi_loader.dll");
+    if (loader == nullptr) {
+        return 255;
+    }
+    using Count = int (*)();
+    const auto count = reinterpret_cast<Count>(GetProcAddress(loader, "asi_loader_plugins_loaded"));
+    return count == nullptr ? 254 : count();
+}
