@@ -211,7 +211,8 @@ ProgramReport check_program(ProgramFile& program, const std::wstring& path, Game
         std::vector<LoaderReach> reach = program_reach(program.file(), imported, folder.loaders);
         // A folder whose only loaders another program holds has not none.
         if (!folder.loaders.empty() || folder.held_loaders.empty()) {
-            for (std::wstring& line : program_loader_lines(folder.loaders, reach)) {
+            for (std::wstring& line :
+                 program_loader_lines(folder.path, name_part(program.full_path()), folder.loaders, reach)) {
                 report.lines.push_back(std::move(line));
             }
         }

@@ -22,6 +22,16 @@ std::wstring pattern_in(const std::wstring& folder, std::wstring_view pattern) {
     return long_path_form(base + L"\\" + std::wstring(pattern));
 }
 
+// Whether `name` holds `text` anywhere, in any ASCII case.
+bool holds_text(std::wstring_view name, std::wstring_view text) {
+    for (std::size_t at = 0; at + text.size() <= name.size(); ++at) {
+        if (same_name(name.substr(at, text.size()), text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension) {
@@ -39,6 +49,8 @@ FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             if (has_extension(name, extension)) {
                 entries.files.push_back(name);
+            } else if (holds_text(name, extension)) {
+                entries.holding.push_back(name);
             }
         } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." &&
                    name != L"..") {
@@ -47,6 +59,7 @@ FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
     std::sort(entries.files.begin(), entries.files.end(), by_name);
+    std::sort(entries.holding.begin(), entries.holding.end(), by_name);
     std::sort(entries.folders.begin(), entries.folders.end(), by_name);
     return entries;
 }

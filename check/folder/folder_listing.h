@@ -20,6 +20,9 @@ std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view
 // contents lie elsewhere, or are this folder again), each in name order.
 struct FolderEntries {
     std::vector<std::wstring> files;
+    // The files whose names hold the extension elsewhere, in any case
+    // ("a.asi.bak"), in name order.
+    std::vector<std::wstring> holding;
     std::vector<std::wstring> folders;
 };
 

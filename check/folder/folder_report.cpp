@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "check/folder/kind_places.h"
+#include "check/folder/kind_texts.h"
 #include "check/folder/plugin_copies.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
@@ -27,11 +29,13 @@ std::wstring joined(const std::vector<std::wstring>& items) {
     return text;
 }
 
-// Where a loader looks for .asi files, as its line tells it.
+// Where a loader looks for .asi files, as its line tells it; the folder
+// the game is started from, for a loader that looks from there.
 std::wstring places_text(const LoaderPlaces& places) {
+    const bool working = places.base == LoaderBase::working_folder;
     std::vector<std::wstring> where;
     if (places.beside) {
-        where.emplace_back(L"here");
+        where.emplace_back(working ? kind_texts::kWorkingFolder : L"here");
     }
     std::vector<std::wstring> subfolders;
     for (const std::wstring& subfolder : places.subfolders) {
@@ -39,6 +43,9 @@ std::wstring places_text(const LoaderPlaces& places) {
         where.push_back(L"in " + subfolders.back());
     }
     std::wstring text = where.empty() ? L" in no folder" : L" " + joined(where);
+    if (working && !subfolders.empty()) {
+        text += kind_texts::kThere;
+    }
     if (places.one_down && !subfolders.empty()) {
         text += L", and one folder down inside " + joined(subfolders);
     }
@@ -46,37 +53,97 @@ std::wstring places_text(const LoaderPlaces& places) {
 }
 
 // The settings that differ from their defaults, after a loader's places.
-std::wstring settings_text(const LoaderPlaces& places) {
+std::wstring settings_text(const std::vector<std::wstring>& settings) {
     std::wstring text;
-    for (const std::wstring& setting : places.settings) {
+    for (const std::wstring& setting : settings) {
         text += (text.empty() ? L"; " : L", ") + printable(setting);
     }
     return text;
 }
 
-std::wstring loader_line(const Loader& loader) {
+// The programs checked in the folder that reach its loader `index` and load
+// it as they start, in the order they were checked, once each: for a loader
+// that loads only then, those that load it later do not count.
+std::vector<const FolderProgram*> programs_loading(const GameFolder& folder, std::size_t index) {
+    const Loader& loader = folder.loaders[index];
+    std::vector<const FolderProgram*> programs;
+    for (const FolderProgram& program : folder.programs) {
+        if (index >= program.reach.size()) {
+            continue;
+        }
+        const LoaderReach reach = program.reach[index];
+        const bool loads =
+            reach == LoaderReach::imports ||
+            (reach == LoaderReach::names && loader.kind != nullptr && !loader.kind->at_start_only);
+        const bool listed = std::any_of(
+            programs.begin(), programs.end(),
+            [&program](const FolderProgram* known) { return same_name(known->name, program.name); });
+        if (loads && !listed) {
+            programs.push_back(&program);
+        }
+    }
+    return programs;
+}
+
+std::wstring loader_line(const GameFolder& folder, std::size_t index) {
+    const Loader& loader = folder.loaders[index];
     const std::wstring head = L"  loader: " + printable(loader.name);
+    if (loader.kind == nullptr) {
+        return head + kind_texts::kUnknownKind;
+    }
+    if (!loader.places.missing_companion.empty() && !loader.sixty_four_bit) {
+        return head + L", which loads no .asi files: " + printable(loader.places.missing_companion) +
+               kind_texts::kMissingCompanion;
+    }
     if (!loader.places.loads && !loader.sixty_four_bit) {
         return head + L", which loads no .asi files: " + printable(loader.places.settings.front()) +
                L"; set it to 1";
     }
-    return head + L", which looks for .asi files" + places_text(loader.places) +
+    // The per-program folders of the programs that load it.
+    LoaderPlaces shown = loader.places;
+    for (const FolderProgram* program : programs_loading(folder, index)) {
+        for (const std::wstring& subfolder :
+             program_places(folder.path, loader.places, *loader.kind, program->name).subfolders) {
+            if (std::none_of(
+                    shown.subfolders.begin(), shown.subfolders.end(),
+                    [&subfolder](const std::wstring& known) { return same_name(known, subfolder); })) {
+                shown.subfolders.push_back(subfolder);
+            }
+        }
+    }
+    return head + L", which looks for .asi files" + places_text(shown) +
+           (loader.kind->loads_later ? kind_texts::kLoadsLater : L"") +
            (loader.sixty_four_bit ? L", is a 64-bit DLL that a 32-bit game cannot load" : L"") +
-           settings_text(loader.places);
+           settings_text(loader.places.settings);
 }
 
-// The loaders that can load the plugin into a 32-bit game: 32-bit ones
-// that load .asi files at all.
+// The loaders that can load the plugin into a 32-bit game: 32-bit ones of
+// a known kind that load .asi files at all.
 bool loads_plugins(const Loader& loader) {
-    return !loader.sixty_four_bit && loader.places.loads;
+    return !loader.sixty_four_bit && loader.kind != nullptr && loader.places.loads;
 }
 
+// The copies count where a loader that a program of the folder reaches
+// loads them, as each such program has that loader placed; with no
+// program reaching a loader, where any of the folder's loaders looks.
 CopyReach copy_reach(const GameFolder& folder, unsigned code_page) {
     CopyReach reach;
     reach.code_page = code_page;
-    for (const Loader& loader : folder.loaders) {
-        if (loads_plugins(loader)) {
-            reach.loaders.push_back({loader.places, loader.reads_ansi_names});
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        const Loader& loader = folder.loaders[i];
+        if (!loads_plugins(loader)) {
+            continue;
+        }
+        for (const FolderProgram* program : programs_loading(folder, i)) {
+            reach.loaders.push_back({program_places(folder.path, loader.places, *loader.kind, program->name),
+                                     loader.reads_ansi_names, loader.name});
+        }
+    }
+    if (reach.loaders.empty()) {
+        for (const Loader& loader : folder.loaders) {
+            if (loads_plugins(loader)) {
+                reach.loaders.push_back({loader.places, loader.reads_ansi_names, loader.name});
+            }
         }
     }
     return reach;
@@ -259,8 +326,8 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
     const PluginCopies copies = plugin_copies_in(folder.copies, copy_reach(folder, platform.ansi_code_page));
     lines.insert(lines.end(), copies.lines.begin(), copies.lines.end());
 
-    for (const Loader& loader : folder.loaders) {
-        lines.push_back(loader_line(loader));
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        lines.push_back(loader_line(folder, i));
     }
     const std::vector<std::wstring> held = held_loader_lines(folder);
     lines.insert(lines.end(), held.begin(), held.end());

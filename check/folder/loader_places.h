@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/folder/loader_kinds.h"
+
 namespace check {
 
 // The words of a loader's file that say where it looks, each found as a
@@ -29,6 +31,18 @@ struct LoaderPlaces {
     // <Key>=<value>", in the order of the settings; when it loads nothing,
     // the one that stops it.
     std::vector<std::wstring> settings;
+    // From which folder it looks, and which names it loads there.
+    LoaderBase base = LoaderBase::own_folder;
+    LoaderNames names = LoaderNames::asi_any_case;
+    // For one program: the names it skips there, in any case, and the
+    // settings file that lists them; that file's settings that differ from
+    // their defaults, as `settings` tells them.
+    std::vector<std::wstring> excluded;
+    std::wstring excluded_by;
+    std::vector<std::wstring> program_settings;
+    // The companion that it needs and that is not there ("xhooked.dll"),
+    // for which it loads nothing.
+    std::wstring missing_companion;
 };
 
 // Where the loader `name` ("dinput8.dll") in `folder`, a full path, looks,

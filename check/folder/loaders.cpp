@@ -7,11 +7,16 @@
 #include <string_view>
 
 #include "check/folder/folder_listing.h"
+#include "check/folder/kind_places.h"
+#include "check/folder/kind_texts.h"
+#include "check/folder/loader_kinds.h"
 #include "check/folder/loader_names.h"
 #include "check/platform/printable.h"
 #include "check/platform/two_threads.h"
+#include "check/program/program_file.h"
 #include "check/program/program_headers.h"
 #include "check/program/text_search.h"
+#include "check/program/version_resource.h"
 
 namespace check {
 namespace {
@@ -130,34 +135,32 @@ std::vector<bool> words_in_file_on_threads(const std::wstring& path, const ReadO
 // files that hold it.
 const TextWord kAsiWord{".asi", TextWord::Before::anything, TextWord::After::not_alnum};
 
-// The words that tell where a loader looks and how it reads names. The
-// subfolders' names that loaders build their search paths from, and the
-// names of their settings, are words of their own: "myscripts" and
-// "scripts2" name other folders, and "load_plugins" names a function, as a
-// program's own symbols and exports do, not a folder.
-enum LoaderWord : std::size_t {
-    kPlugins,
-    kScripts,
-    kUpdate,
-    kRecursive,
-    kSettings,
-    kNarrowAsi,
-    kNarrowAsiInFullPath
+// The texts that each kind of loader is known by, for a loader named
+// `name`, as one search's words; `kind_words[k][t]` is the word of text t
+// of kind k. A text that two kinds share is one word.
+struct KindWords {
+    std::vector<TextWord> words;
+    std::vector<std::vector<std::size_t>> kind_words;
 };
 
-const std::vector<TextWord>& loader_words() {
-    using Before = TextWord::Before;
-    using After = TextWord::After;
-    static const std::vector<TextWord> words{
-        {"plugins", Before::not_name_char, After::not_name_char},
-        {"scripts", Before::not_name_char, After::not_name_char},
-        {"update", Before::not_name_char, After::not_name_char},
-        {"loadrecursively", Before::not_name_char, After::not_name_char},
-        {"globalsets", Before::not_name_char, After::not_name_char},
-        {".asi", Before::anything, After::not_alnum, TextWord::Width::narrow},
-        {".asi", Before::anything, After::not_alnum, TextWord::Width::narrow, ".\\*"},
-    };
-    return words;
+KindWords kind_words_for(const std::wstring& name) {
+    KindWords all;
+    for (const LoaderKind& kind : loader_kinds()) {
+        std::vector<std::size_t>& indexes = all.kind_words.emplace_back();
+        for (const KindText& text : kind.texts) {
+            TextWord word{kind_text_for(text, name), TextWord::Before::anything, TextWord::After::anything,
+                          text.narrow_only ? TextWord::Width::narrow : TextWord::Width::either};
+            const auto same =
+                std::find_if(all.words.begin(), all.words.end(), [&word](const TextWord& known) {
+                    return known.lower == word.lower && known.width == word.width;
+                });
+            indexes.push_back(static_cast<std::size_t>(same - all.words.begin()));
+            if (same == all.words.end()) {
+                all.words.push_back(std::move(word));
+            }
+        }
+    }
+    return all;
 }
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
@@ -167,12 +170,21 @@ const std::vector<TextWord>& loader_words() {
 struct Found {
     bool is_loader = false;
     Loader loader;
-    LoaderWords words;
     bool left_for_later = false;
     bool held = false;
 };
 
 enum class LargeFile { split_later, split_now };
+
+// The names its version resource gives, read from a mapping of the file
+// as an image resource, which runs nothing of it.
+std::vector<std::wstring> version_names_of(const std::wstring& path) {
+    ProgramFile module;
+    if (module.open(path, true).fault != FileFault::none) {
+        return {};
+    }
+    return version_of(module.mapping()).names;
+}
 
 Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer, LargeFile large) {
     ReadOnlyFile file;
@@ -194,14 +206,24 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     if (!search({kAsiWord})[0]) {
         return {};
     }
-    const std::vector<bool> words = search(loader_words());
+    const KindWords kind_words = kind_words_for(name);
+    const std::vector<bool> words = search(kind_words.words);
+    std::vector<std::vector<bool>> found_texts;
+    for (const std::vector<std::size_t>& indexes : kind_words.kind_words) {
+        std::vector<bool>& texts = found_texts.emplace_back();
+        for (const std::size_t index : indexes) {
+            texts.push_back(words[index]);
+        }
+    }
     ProgramHeaders headers;
     Found found;
     found.is_loader = true;
     found.loader = {name, headers.read(file, true) == FileFault::sixty_four_bit, {}};
-    found.words = {words[kPlugins], words[kScripts], words[kUpdate], words[kRecursive], words[kSettings]};
-    found.loader.reads_ansi_names = words[kNarrowAsi];
-    found.loader.builds_ansi_paths = words[kNarrowAsiInFullPath];
+    found.loader.kind = kind_of(version_names_of(path), found_texts);
+    if (found.loader.kind != nullptr) {
+        found.loader.reads_ansi_names = found.loader.kind->ansi_names;
+        found.loader.builds_ansi_paths = found.loader.kind->ansi_paths;
+    }
     return found;
 }
 
@@ -267,7 +289,9 @@ std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstr
         Found& one = found[i];
         if (one.is_loader) {
             // Its settings files after the threads: they are few and small.
-            one.loader.places = loader_places(folder, one.loader.name, one.words);
+            if (one.loader.kind != nullptr) {
+                one.loader.places = kind_places(folder, one.loader.name, *one.loader.kind, names);
+            }
             loaders.push_back(std::move(one.loader));
         } else if (one.held) {
             held.push_back(names[i]);
@@ -310,7 +334,8 @@ std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const std::vect
     return reach;
 }
 
-std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loaders,
+std::vector<std::wstring> program_loader_lines(const std::wstring& folder, std::wstring_view program,
+                                               const std::vector<Loader>& loaders,
                                                const std::vector<LoaderReach>& reach) {
     if (loaders.empty()) {
         return {L"  loader: none in this folder"};
@@ -319,6 +344,17 @@ std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loader
     for (std::size_t i = 0; i < loaders.size(); ++i) {
         std::wstring line =
             L"  loader: " + printable(loaders[i].name) + kReachTexts[static_cast<int>(reach[i])];
+        const LoaderKind* const kind = loaders[i].kind;
+        if (kind != nullptr && kind->at_start_only && reach[i] == LoaderReach::names) {
+            line += kind_texts::kTooLate;
+        }
+        // The settings that the loader keeps for this program alone.
+        if (kind != nullptr && reach[i] != LoaderReach::does_not_name) {
+            for (const std::wstring& setting :
+                 program_places(folder, loaders[i].places, *kind, program).program_settings) {
+                line += L"; " + printable(setting);
+            }
+        }
         // A program cannot start with a DLL it imports that the platform
         // cannot load into it.
         if (reach[i] == LoaderReach::imports && loaders[i].sixty_four_bit) {

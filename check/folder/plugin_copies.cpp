@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "check/folder/folder_listing.h"
+#include "check/folder/kind_places.h"
+#include "check/folder/kind_texts.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
@@ -29,7 +31,13 @@ struct ToldCopy {
 void find_copies(const std::wstring& root, const std::wstring& relative, int depth,
                  std::vector<FoundCopy>& copies) {
     const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
-    for (const std::wstring& name : entries.files) {
+    std::vector<std::wstring> names = entries.files;
+    if (depth == 0) {
+        names.insert(names.end(), entries.holding.begin(), entries.holding.end());
+        std::sort(names.begin(), names.end(),
+                  [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    }
+    for (const std::wstring& name : names) {
         CopyCheck copy = check_copy(path_in(root, relative + name), name);
         if (copy.is_copy) {
             copies.push_back({relative, name, std::move(copy)});
@@ -62,11 +70,34 @@ void reach_copy(const CopyReach& reach, ToldCopy& copy) {
     }
     copy.ansi_only = true;
     for (const CopyLoader& loader : reach.loaders) {
-        if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
+        if (loads_file(loader.places, copy.found.folder, copy.found.name)) {
             copy.reached = true;
             copy.ansi_only = copy.ansi_only && loader.reads_ansi_names;
         }
     }
+}
+
+// A file whose name holds ".asi" but does not end in it is a copy only to
+// a loader that loads it.
+bool listed(const ToldCopy& copy) {
+    return copy.reached || has_extension(copy.found.name, L".asi");
+}
+
+// What keeps a loader that looks where the copy lies from loading it: its
+// settings' exclusion list, or its name's case; empty for neither.
+std::wstring kept_out_text(const CopyReach& reach, const ToldCopy& copy) {
+    for (const CopyLoader& loader : reach.loaders) {
+        if (loads_but_for_exclusion(loader.places, copy.found.folder, copy.found.name)) {
+            return L"; " + printable(loader.places.excluded_by) + kind_texts::kExcludes +
+                   printable(copy.found.name);
+        }
+    }
+    for (const CopyLoader& loader : reach.loaders) {
+        if (loads_but_for_case(loader.places, copy.found.folder, copy.found.name)) {
+            return L"; " + printable(loader.name) + kind_texts::kSmallLetters + std::wstring(kPluginName);
+        }
+    }
+    return {};
 }
 
 bool name_lost(const ToldCopy& copy, unsigned code_page) {
@@ -100,6 +131,9 @@ std::wstring move_text(const CopyReach& reach, const ToldCopy& copy) {
 std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
     // Without a loader no place is wrong yet: the one to come decides.
     if (!copy.reached && !reach.loaders.empty()) {
+        if (std::wstring kept_out = kept_out_text(reach, copy); !kept_out.empty()) {
+            return kept_out;
+        }
         return L"; no loader here looks " +
                (copy.found.folder.empty() ? std::wstring(L"beside the game")
                                           : L"in " + printable(copy.found.folder)) +
@@ -169,6 +203,9 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
     }
     PluginCopies copies{{}, 0};
     for (const ToldCopy& copy : told) {
+        if (!listed(copy)) {
+            continue;
+        }
         const std::wstring suffix = copy.found.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
         copies.lines.push_back(L"  plugin: " + printable(copy.found.folder + copy.found.name) + L", " +
                                copy.found.check.state + suffix);

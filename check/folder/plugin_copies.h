@@ -34,8 +34,9 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 // whether it reads names in the ANSI code page, which decide whether a copy
 // can be loaded at all.
 struct CopyLoader {
-    LoaderPlaces places;
+    LoaderPlaces places;  // for the program that reaches it, when one does
     bool reads_ansi_names;
+    std::wstring name;  // "dinput8.dll"
 };
 
 struct CopyReach {
@@ -58,7 +59,9 @@ struct FoundCopy {
 };
 
 // The copies in `folder` and the folders inside it, three deep, a folder's
-// own files before the folders inside it, folders in name order.
+// own files before the folders inside it, folders in name order; beside
+// the game, those whose names hold ".asi" anywhere too ("Vasperine.asi.bak"),
+// which some loaders load.
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
 
 // Their lines, each with what keeps a loader from loading it: its folder

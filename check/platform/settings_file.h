@@ -5,6 +5,7 @@
 // read them: the same text, and the same number from it.
 
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -16,5 +17,10 @@ struct SettingsValue {
 
 // The key `key` of section `section` in the file at `path`, a full path.
 SettingsValue settings_value(const std::wstring& path, const wchar_t* section, const wchar_t* key);
+
+// The lines of section `section` in the file at `path`, as the platform
+// gives them: "key=value", or the line as it is where it holds no '=';
+// empty and comment lines left out.
+std::vector<std::wstring> settings_section_lines(const std::wstring& path, const wchar_t* section);
 
 }  // namespace check

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -17,6 +18,9 @@ struct VersionFacts {
     bool has_file_version = false;
     std::uint16_t file_version[3] = {};  // major, minor, patch
     std::wstring original_filename;      // empty when the resource gives none
+    // The FileDescription, InternalName and ProductName it gives, in the
+    // order it gives them, by which a loader's kind is known.
+    std::vector<std::wstring> names;
 };
 
 VersionFacts version_of(HMODULE mapping);
