@@ -95,21 +95,24 @@ std::wstring loader_line(const GameFolder& folder, std::size_t index) {
         return head + L", which loads no .asi files: " + printable(loader.places.missing_companion) +
                kind_texts::kMissingCompanion;
     }
-    if (!loader.places.loads && !loader.sixty_four_bit) {
-        return head + L", which loads no .asi files: " + printable(loader.places.settings.front()) +
-               L"; set it to 1";
-    }
-    // The per-program folders of the programs that load it.
+    // The per-program folders of the programs that load it; its settings
+    // for a program may have it load where its settings for all do not.
     LoaderPlaces shown = loader.places;
+    bool loads_for_a_program = false;
     for (const FolderProgram* program : programs_loading(folder, index)) {
-        for (const std::wstring& subfolder :
-             program_places(folder.path, loader.places, *loader.kind, program->name).subfolders) {
+        const LoaderPlaces own = program_places(folder.path, loader.places, *loader.kind, program->name);
+        loads_for_a_program = loads_for_a_program || own.loads;
+        for (const std::wstring& subfolder : own.subfolders) {
             if (std::none_of(
                     shown.subfolders.begin(), shown.subfolders.end(),
                     [&subfolder](const std::wstring& known) { return same_name(known, subfolder); })) {
                 shown.subfolders.push_back(subfolder);
             }
         }
+    }
+    if (!loader.places.loads && !loads_for_a_program && !loader.sixty_four_bit) {
+        return head + L", which loads no .asi files: " + printable(loader.places.settings.front()) +
+               L"; set it to 1";
     }
     return head + L", which looks for .asi files" + places_text(shown) +
            (loader.kind->loads_later ? kind_texts::kLoadsLater : L"") +
@@ -131,7 +134,9 @@ CopyReach copy_reach(const GameFolder& folder, unsigned code_page) {
     reach.code_page = code_page;
     for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
         const Loader& loader = folder.loaders[i];
-        if (!loads_plugins(loader)) {
+        // Whether it loads for the program, its settings for the program
+        // decide.
+        if (loader.sixty_four_bit || loader.kind == nullptr) {
             continue;
         }
         for (const FolderProgram* program : programs_loading(folder, i)) {

@@ -129,8 +129,13 @@ std::wstring move_text(const CopyReach& reach, const ToldCopy& copy) {
 // reason at most, its folder first. A copy that no loader reaches, where
 // another copy loads, is one too many.
 std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
-    // Without a loader no place is wrong yet: the one to come decides.
-    if (!copy.reached && !reach.loaders.empty()) {
+    // Without a loader no place is wrong yet: the one to come decides; nor
+    // where the loaders load nothing at all, which their lines tell.
+    const bool any_loads =
+        std::any_of(reach.loaders.begin(), reach.loaders.end(), [](const CopyLoader& loader) {
+            return loader.places.loads && loader.places.missing_companion.empty();
+        });
+    if (!copy.reached && any_loads) {
         if (std::wstring kept_out = kept_out_text(reach, copy); !kept_out.empty()) {
             return kept_out;
         }

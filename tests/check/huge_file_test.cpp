@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,8 +34,7 @@ struct HugeCase {
     const char* name;
     std::vector<Placed> texts;
     bool is_loader;
-    bool looks_in_plugins;
-    bool looks_in_scripts;
+    bool known_kind;  // and known as the small loader of plugins\ and scripts\ too
 };
 
 std::string wide(const std::string& narrow) {
@@ -48,21 +46,24 @@ std::string wide(const std::string& narrow) {
     return units;
 }
 
+// The texts of the small loader of the working folder and its plugins\ and
+// scripts\, each across a seam but the first; the last as `last`.
+std::vector<Placed> small_loader_texts(const std::string& last) {
+    return {{seam(0) + 4096, 0, std::string("\\*.asi") + '\0'},
+            {seam(4), 6, "Simple ASI Loader"},
+            {seam(6), 3, "plugins"},
+            {seam(8), 4, "scripts"},
+            {seam(5), 10, last}};
+}
+
 const HugeCase kCases[] = {
-    {"a word across the first seam", {{seam(1), 4, " *.asi "}}, true, false, false},
-    {"a word across a later seam", {{seam(7), 5, " *.asi "}}, true, false, false},
-    {"a wide word across a seam at an odd offset", {{seam(3), 7, wide(" *.asi ")}}, true, false, false},
-    {"a word whose letter after it starts the next part", {{seam(2), 6, " *.asix"}}, false, false, false},
-    {"subfolder words across seams, one after a name char",
-     {{seam(0) + 4096, 0, " *.asi "}, {seam(4), 1, "_plugins\\"}, {seam(5), 4, "\\scripts\\"}},
-     true,
-     false,
-     true},
-    {"a word whose name char before it ends the part before",
-     {{seam(0) + 4096, 0, " *.asi "}, {seam(6), 1, "xscripts\\"}, {seam(9), 1, "\\plugins\\"}},
-     true,
-     true,
-     false},
+    {"a word across the first seam", {{seam(1), 4, " *.asi "}}, true, false},
+    {"a word across a later seam", {{seam(7), 5, " *.asi "}}, true, false},
+    {"a wide word across a seam at an odd offset", {{seam(3), 7, wide(" *.asi ")}}, true, false},
+    {"a word whose letter after it starts the next part", {{seam(2), 6, " *.asix"}}, false, false},
+    {"a kind's texts across seams", small_loader_texts("Failed to load module: %1"), true, true},
+    // Its first part ending a part, the rest nowhere.
+    {"a kind's text cut at a seam", small_loader_texts("Failed to l"), true, false},
 };
 
 TEST(HugeFile, AWordAcrossTheSeamOfTwoThreadsPartsIsFoundAndOnlyThere) {
@@ -79,12 +80,10 @@ TEST(HugeFile, AWordAcrossTheSeamOfTwoThreadsPartsIsFoundAndOnlyThere) {
         const std::vector<check::Loader> loaders = check::loaders_in(folder.path());
         ASSERT_EQ(loaders.size(), one.is_loader ? 1U : 0U);
         if (one.is_loader) {
+            EXPECT_EQ(loaders[0].kind != nullptr, one.known_kind);
             const std::vector<std::wstring>& places = loaders[0].places.subfolders;
-            const auto looks_in = [&places](const wchar_t* subfolder) {
-                return std::find(places.begin(), places.end(), subfolder) != places.end();
-            };
-            EXPECT_EQ(looks_in(L"plugins\\"), one.looks_in_plugins);
-            EXPECT_EQ(looks_in(L"scripts\\"), one.looks_in_scripts);
+            EXPECT_EQ(places, one.known_kind ? (std::vector<std::wstring>{L"plugins\\", L"scripts\\"})
+                                             : std::vector<std::wstring>{});
         }
     }
 }
