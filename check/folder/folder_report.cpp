@@ -351,7 +351,17 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
             L"ANSI paths cannot load plugins from here");
     }
     if (platform.under_wine) {
+        // Where a checked program reaches one of the loaders, one that no
+        // program reaches needs no setting: the game never loads it.
+        const bool any_reached =
+            std::any_of(folder.programs.begin(), folder.programs.end(), [](const FolderProgram& p) {
+                return std::any_of(p.reach.begin(), p.reach.end(),
+                                   [](LoaderReach reach) { return reach != LoaderReach::does_not_name; });
+            });
         for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+            if (any_reached && programs_reaching(folder, i).empty()) {
+                continue;
+            }
             // Where Wine has no DLL of the loader's name, it loads the
             // folder's file whatever its settings.
             if (!folder.loaders[i].sixty_four_bit &&

@@ -982,11 +982,24 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
             notes.push_back(line);
         }
     }
-    EXPECT_EQ(notes, (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
-                            wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
-                            wine_note("vasperineproxyg.dll") + ", for launcher.exe",
+    // The loaders that no program reaches get none.
+    EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyg.dll") + ", for launcher.exe",
                             native_only_note("vasperineproxyi.dll") + ", for game.exe",
                             wine_note("vasperineproxyj.dll")}));
+
+    // With no program checked, each loader's note is as the settings
+    // without a program's own have it.
+    check::GameFolders unchecked;
+    Lines without_programs;
+    for (const std::string& line : utf8_lines(check::folder_block(unchecked.folder(game.path()), platform))) {
+        if (line.rfind("  note: ", 0) == 0) {
+            without_programs.push_back(line);
+        }
+    }
+    EXPECT_EQ(without_programs,
+              (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
+                     wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
+                     wine_note("vasperineproxyg.dll"), wine_note("vasperineproxyj.dll")}));
 
     // Not under Wine, none of it applies.
     platform.under_wine = false;
