@@ -28,4 +28,9 @@ inline constexpr const wchar_t* kExcludes = L" excludes ";
 inline constexpr const wchar_t* kSmallLetters =
     L" loads only names with .asi in small letters, so rename it ";
 
+// After "  plugin: not loaded yet: <loader>", while the game has run for
+// less than 10 s.
+inline constexpr const wchar_t* kNotLoadedYet =
+    L" loads .asi files a few seconds after the game starts; check again in a moment";
+
 }  // namespace check::kind_texts

@@ -310,6 +310,24 @@ bool ProcessPlatform::has_ended(ProcessHandle process, unsigned long wait_ms) co
     return GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
 }
 
+bool ProcessPlatform::run_time_ms(ProcessHandle process, std::uint64_t& ms) const {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user) == 0) {
+        return false;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    };
+    // In units of 100 ns; a clock set back makes it none.
+    ms = ticks(now) > ticks(created) ? (ticks(now) - ticks(created)) / 10000 : 0;
+    return true;
+}
+
 Elevation ProcessPlatform::elevation(std::uint32_t id) const {
     // The least right there is: a process that refuses to be read may
     // still let its token be queried.

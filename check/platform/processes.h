@@ -87,6 +87,10 @@ public:
     // or when it ends within `wait_ms`.
     virtual bool has_ended(ProcessHandle process, unsigned long wait_ms) const;
 
+    // How long the process has run, in milliseconds; false when its times
+    // cannot be queried.
+    virtual bool run_time_ms(ProcessHandle process, std::uint64_t& ms) const;
+
     // Whether the process `id`, or this one, runs elevated.
     virtual Elevation elevation(std::uint32_t id) const;
     virtual Elevation own_elevation() const;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "check/folder/kind_texts.h"
 #include "check/folder/plugin_copies.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
@@ -65,6 +66,32 @@ std::wstring shown_path(const std::wstring& module_path, const std::wstring& fol
     return std::wstring(path);
 }
 
+// A loader of the folder that loads .asi files a few seconds after the
+// game starts gets that long, and more: until the game has run this long,
+// a plugin not loaded may still come.
+constexpr std::uint64_t kLateLoaderPatienceMs = 10000;
+
+// The line for a process that holds no copy: one that may still come, when
+// it loaded such a loader from the folder and has not run long.
+std::wstring not_loaded_line(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
+                             const GameFolder& folder) {
+    std::uint64_t run_ms = 0;
+    if (!process.platform().run_time_ms(process.handle(), run_ms) || run_ms >= kLateLoaderPatienceMs) {
+        return L"  plugin: not loaded";
+    }
+    for (const Loader& loader : folder.loaders) {
+        const bool later = loader.kind != nullptr && loader.kind->loads_later && !loader.sixty_four_bit;
+        const bool holds = std::any_of(modules.begin(), modules.end(), [&](const ModuleEntry& module) {
+            return same_name(module.name, loader.name) &&
+                   same_name(plain_path(module.path), path_in(folder.path, loader.name));
+        });
+        if (later && holds) {
+            return L"  plugin: not loaded yet: " + printable(loader.name) + kind_texts::kNotLoadedYet;
+        }
+    }
+    return L"  plugin: not loaded";
+}
+
 // The copies of the plugin among the modules, by the folder block's rules,
 // told from each module as the process holds it: a .asi module named as
 // the plugin, or whose version resource names it. False with `fault` when
@@ -91,7 +118,7 @@ bool plugin_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& 
         lines.push_back(L"  plugin: " + printable(path) + L", loaded");
     }
     if (loaded.empty()) {
-        lines.emplace_back(L"  plugin: not loaded");
+        lines.push_back(not_loaded_line(process, modules, folder));
     }
     return true;
 }

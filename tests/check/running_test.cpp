@@ -58,6 +58,8 @@ enum class Seam : std::uint8_t {
     copy_named_dll,      // the plugin's module is named Vasperine.dll
     beside_folder,       // the plugin's module lies in a folder whose name starts as the game's
     other_volume,        // the image's file has the program file's index on another volume
+    ran_briefly,         // the process has run for 2 s
+    ran_long,            // the process has run for 11 s
 };
 
 constexpr unsigned long kOtherOpenError = ERROR_NOT_ENOUGH_MEMORY;
@@ -157,6 +159,14 @@ public:
             return false;
         }
         return ProcessPlatform::read(process, address, out, size, error);
+    }
+
+    bool run_time_ms(check::ProcessHandle process, std::uint64_t& ms) const override {
+        if (seam_ == Seam::ran_briefly || seam_ == Seam::ran_long) {
+            ms = seam_ == Seam::ran_briefly ? 2000 : 11000;
+            return true;
+        }
+        return ProcessPlatform::run_time_ms(process, ms);
     }
 
     const std::wstring& folder() const { return folder_; }
@@ -263,6 +273,25 @@ const Case kCases[] = {
      Seam::none,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 outside the main image {image}: left alone"}},
+    // A loader that loads a few seconds after the start (this build of it
+    // after a minute), in a game that has run for less than 10 s, and for
+    // more.
+    {"a loader that loads later, early on",
+     kHost,
+     false,
+     false,
+     Seam::ran_briefly,
+     {{"VASPERINE_ASI_LOADER_THREAD_SLOW", L"asi_loader.dll"}, kCopy},
+     {"  plugin: not loaded yet: asi_loader.dll loads .asi files a few seconds after the game starts; check "
+      "again in a moment",
+      kLoaderHere, kNotPatched}},
+    {"a loader that loads later, long after",
+     kHost,
+     false,
+     false,
+     Seam::ran_long,
+     {{"VASPERINE_ASI_LOADER_THREAD_SLOW", L"asi_loader.dll"}, kCopy},
+     {"  plugin: not loaded", kLoaderHere, kNotPatched}},
     {"two copies loaded, a .asi file that is none, and a 64-bit loader",
      kHost,
      false,
