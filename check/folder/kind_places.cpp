@@ -84,7 +84,7 @@ LoaderPlaces kind_places(const std::wstring& folder, const std::wstring& name, c
             settings_value(path_in(folder, kGlobalSettings), L"globalsets", L"loadplugins");
         const int load = number_or(value, 1);
         if (load != 1) {
-            places.settings.push_back(std::wstring(kGlobalSettings) + L" sets loadplugins=" + value.text);
+            places.settings.push_back({kGlobalSettings, L"loadplugins", value.text});
         }
         places.loads = load != 0;
     }
@@ -120,7 +120,7 @@ LoaderPlaces program_places(const std::wstring& folder, const LoaderPlaces& plac
     const int load = number_or(exclusive, -1);
     if (load != -1) {
         own.loads = load != 0;
-        own.program_settings.push_back(file + L" sets loadplugins=" + exclusive.text);
+        own.program_settings.push_back({file, L"loadplugins", exclusive.text});
     }
     for (const std::wstring& line : settings_section_lines(path, L"excludes")) {
         const std::size_t first = line.find_first_not_of(L" \t");
