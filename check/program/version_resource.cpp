@@ -128,8 +128,8 @@ VersionFacts version_of(HMODULE mapping) {
     // the mapping, wholly (where LoadResource fails on it) or only in its
     // size (where LoadResource, which reads just its start, succeeds).
     HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    if (found == nullptr ||
-        !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+    if (found == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(found),
+                                             sizeof(IMAGE_RESOURCE_DATA_ENTRY), mapping)) {
         return {};
     }
     HGLOBAL loaded = LoadResource(mapping, found);
@@ -138,7 +138,7 @@ VersionFacts version_of(HMODULE mapping) {
     }
     const DWORD size = SizeofResource(mapping, found);
     const void* data = size != 0 ? LockResource(loaded) : nullptr;
-    if (data == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size)) {
+    if (data == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size, mapping)) {
         return {};
     }
     return parse_version_resource(static_cast<const std::uint8_t*>(data), size);

@@ -304,15 +304,16 @@ TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
     CloseHandle(held);
     EXPECT_EQ(
         lines,
-        (Lines{utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
-               "  plugin: plugins\\renamed.asi, version 7.5.3",
-               "  loader: dinput8.dll, which looks for .asi files in the folder the game is started from, "
-               "in plugins\\ and in scripts\\ there",
-               "  loader: dsound.dll, which looks for .asi files in the folder the game is started from",
-               std::string("  loader: winmm.dll, which looks for .asi files in the folder the game is "
-                           "started from, is a 64-bit DLL that a 32-bit game cannot load"),
-               "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one",
-               wine_note("dinput8.dll"), wine_note("dsound.dll")}));
+        (Lines{
+            utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
+            "  plugin: plugins\\renamed.asi, version 7.5.3",
+            std::string("  loader: dinput8.dll, which looks for .asi files in the folder the game is started "
+                        "from, in plugins\\ and in scripts\\ there"),
+            "  loader: dsound.dll, which looks for .asi files in the folder the game is started from",
+            std::string("  loader: winmm.dll, which looks for .asi files in the folder the game is "
+                        "started from, is a 64-bit DLL that a 32-bit game cannot load"),
+            "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one",
+            wine_note("dinput8.dll"), wine_note("dsound.dll")}));
 }
 
 // A renamed program is no plugin, though named as one; one copy needs no
@@ -1138,6 +1139,7 @@ namespace {
 // starts: the heading, the answer and the lines under it.
 Lines answer_on(const ScratchFolder& game, const std::vector<std::wstring>& names) {
     std::vector<check::Target> targets;
+    targets.reserve(names.size());
     for (const std::wstring& name : names) {
         targets.push_back({name, game.file(name)});
     }
