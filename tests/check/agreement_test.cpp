@@ -296,66 +296,82 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
         std::string program_line;
         std::vector<std::string> lines;  // after the folder's path
         unsigned long loaded;
+        std::vector<std::string> answer;  // after the heading; {folder} is the folder's path
     };
     const File copy_beside{L"Vasperine.asi", ""};
     const File with_companion{companion, "companion"};
     const Case cases[] = {
         {"the working folder's loader, started from the game's folder",
          "VASPERINE_LOADER_HERE",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {copy_beside},
          imports,
          {"  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
         {"the working folder's loader, started from another folder",
          "VASPERINE_LOADER_HERE",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_elsewhere,
          {copy_beside},
          imports,
          {"  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
-         0},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
         {"the working folder's loader of plugins\\, started from another folder",
          "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_elsewhere,
          {{L"plugins\\Vasperine.asi", ""}},
          imports,
          {"  plugin: plugins\\Vasperine.asi" + v, kWorkingFolderAndSubfolders},
-         0},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads plugins\\Vasperine.asi. Start "
+          "the game from its own folder."}},
         {"the working folder's loader of plugins\\",
          "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {{L"plugins\\Vasperine.asi", ""}},
          imports,
          {"  plugin: plugins\\Vasperine.asi" + v, kWorkingFolderAndSubfolders},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads plugins\\Vasperine.asi. Start "
+          "the game from its own folder."}},
         {"the classic kind with its companion",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {copy_beside, with_companion},
          imports,
          {"  plugin: Vasperine.asi" + v, classic},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
         {"the classic kind without its companion",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {copy_beside},
          imports,
          {"  plugin: Vasperine.asi" + v, no_companion},
-         0},
+         0,
+         {"NOT READY: 1 thing to do:",
+          "  1. Put the game's own asi_loader.dll, renamed asi_loaderhooked.dll, beside asi_loader.dll: the "
+          "loader hands the game's calls on to it."}},
         {"the classic kind, started from another folder",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_elsewhere,
          {{L"scripts\\Vasperine.asi", ""}, with_companion},
          imports,
          {"  plugin: scripts\\Vasperine.asi" + v, classic},
-         0},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads scripts\\Vasperine.asi. Start "
+          "the game from its own folder."}},
         {"the classic kind loaded late",
          "VASPERINE_LOADER_CLASSIC",
          "VASPERINE_LATE_HOST",
@@ -365,10 +381,12 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
          {"  plugin: Vasperine.asi" + v,
           "  loader: asi_loader.dll, which looks for .asi files in the folder the "
           "game is started from and in scripts\\ there"},
-         0},
+         0,
+         {"NOT READY: 1 thing to do:",
+          "  1. Get an ASI loader for 32-bit games and put it beside loader-counting-game.exe."}},
         {"the classic kind's folder of the program",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {{L"scripts\\" + own + L"\\Vasperine.asi", ""},
           {L"scripts\\other\\Vasperine.asi", ""},
@@ -378,10 +396,13 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
           "  plugin: scripts\\other\\Vasperine.asi" + v +
               "; no loader here looks in scripts\\other\\, so delete it",
           classic},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads scripts\\" + own8 +
+              "\\Vasperine.asi. Start the game from its own folder.",
+          "  Also: delete scripts\\other\\Vasperine.asi; no loader here loads it."}},
         {"the classic kind's exclusion list",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {{L"scripts\\Vasperine.asi", ""},
           {L"scripts\\" + own + L"\\settings.ini", "[excludes]\r\nvasperine.ASI\r\n"},
@@ -390,10 +411,12 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
          {"  plugin: scripts\\Vasperine.asi" + v + "; scripts\\" + own8 +
               "\\settings.ini excludes Vasperine.asi",
           classic},
-         0},
+         0,
+         {"NOT READY: 1 thing to do:",
+          "  1. In scripts\\" + own8 + "\\settings.ini, take Vasperine.asi out of [excludes]."}},
         {"the classic kind's settings of the program over its global ones",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {copy_beside,
           {L"scripts\\global.ini", "[globalsets]\r\nloadplugins=0\r\n"},
@@ -401,20 +424,23 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
           with_companion},
          imports + "; scripts\\" + own8 + "\\settings.ini sets loadplugins=1",
          {"  plugin: Vasperine.asi" + v, classic + "; scripts\\global.ini sets loadplugins=0"},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
         {"the classic kind's program settings set to load nothing",
          "VASPERINE_LOADER_CLASSIC",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {copy_beside,
           {L"scripts\\" + own + L"\\settings.ini", "[exclusivesets]\r\nloadplugins=0\r\n"},
           with_companion},
          imports + "; scripts\\" + own8 + "\\settings.ini sets loadplugins=0",
          {"  plugin: Vasperine.asi" + v, classic},
-         0},
+         0,
+         {"NOT READY: 1 thing to do:", "  1. In scripts\\" + own8 + "\\settings.ini set loadplugins=1."}},
         {"the thread kind: a .bak copy, one in upper case, one in a subfolder",
          "VASPERINE_LOADER_THREAD",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {{L"VASPERINE.ASI", ""}, {L"Vasperine.asi.bak", ""}, {L"scripts\\Vasperine.asi", ""}},
          imports,
@@ -423,15 +449,21 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
           "  plugin: Vasperine.asi.bak" + v,
           "  plugin: scripts\\Vasperine.asi" + v + "; no loader here looks in scripts\\, so delete it",
           thread},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi.bak. Start the "
+          "game from its own folder.",
+          "  Also: delete VASPERINE.ASI; no loader here loads it.",
+          "  Also: delete scripts\\Vasperine.asi; no loader here loads it."}},
         {"the thread kind, started from another folder",
          "VASPERINE_LOADER_THREAD",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_elsewhere,
          {copy_beside},
          imports,
          {"  plugin: Vasperine.asi" + v, thread},
-         0},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
         {"the thread kind loaded late",
          "VASPERINE_LOADER_THREAD",
          "VASPERINE_LATE_HOST",
@@ -439,10 +471,12 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
          {copy_beside},
          names,
          {"  plugin: Vasperine.asi" + v, thread},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
         {"the plugins-only kind",
          "VASPERINE_LOADER_PLUGINS_ONLY",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_its_folder,
          {copy_beside, {L"plugins\\Mod\\Vasperine.asi", ""}},
          imports,
@@ -451,15 +485,18 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
               "; no loader here looks in plugins\\Mod\\, so move it "
               "into plugins\\",
           plugins_only},
-         0},
+         0,
+         {"NOT READY: 1 thing to do:", "  1. Move Vasperine.asi into {folder}plugins\\."}},
         {"the plugins-only kind, started from another folder",
          "VASPERINE_LOADER_PLUGINS_ONLY",
-         "VASPERINE_COUNT_HOST",
+         "VASPERINE_GAME_HOST",
          Start::from_elsewhere,
          {{L"plugins\\Vasperine.asi", ""}},
          imports,
          {"  plugin: plugins\\Vasperine.asi" + v, plugins_only},
-         1},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads plugins\\Vasperine.asi. Start "
+          "the game."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -493,6 +530,16 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(block, expected) << checked.output;
         EXPECT_NE(std::find(report.begin(), report.end(), c.program_line), report.end()) << checked.output;
+        std::vector<std::string> answer{"vasperine-check " + std::string(given_version) + " in " +
+                                        utf8(game.path()) + "\\"};
+        for (const std::string& line : c.answer) {
+            const std::size_t mark = line.find("{folder}");
+            answer.push_back(mark == std::string::npos
+                                 ? line
+                                 : std::string(line).replace(mark, 8, utf8(game.path()) + "\\"));
+        }
+        const auto blank = std::find(report.begin(), report.end(), "");
+        EXPECT_EQ(std::vector<std::string>(report.begin(), blank), answer) << checked.output;
         EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
     }
 }
