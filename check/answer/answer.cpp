@@ -19,6 +19,10 @@ std::wstring program_name(const AnsweredProgram& program) {
     return std::wstring(name_part(program.facts->full_path));
 }
 
+bool builds_ansi_paths(const Loader& loader) {
+    return loader.reads_ansi_names && loader.builds_ansi_paths;
+}
+
 // The loader placed as it is for `program`: its own folders and settings
 // for it; a loader of no known kind as it is found.
 LoaderPlaces places_for(const GameFolder& folder, const Loader& loader, const std::wstring& program) {
@@ -26,12 +30,13 @@ LoaderPlaces places_for(const GameFolder& folder, const Loader& loader, const st
                                   : program_places(folder.path, loader.places, *loader.kind, program);
 }
 
-// Whether `loader`, placed as `places`, itself loads `copy`: it looks
-// where the copy lies and loads its name, and the copy is whole and its
+// Whether `loader`, placed as `places`, itself loads `copy`: it reaches
+// the copy by its path and loads its name, and the copy is whole and its
 // name one the loader can spell.
 bool loads_copy(const Loader& loader, const LoaderPlaces& places, const ToldCopy& copy, unsigned code_page) {
     const FoundCopy& found = copy.found;
-    return loads_file(places, found.folder, found.name) && found.check.condition != CopyCondition::damaged &&
+    return reaches_copy(places, builds_ansi_paths(loader), found) &&
+           found.check.condition != CopyCondition::damaged &&
            !(loader.reads_ansi_names && !fits_code_page(found.name, code_page));
 }
 
@@ -73,8 +78,8 @@ std::optional<Step> copy_step(const FolderFacts& facts, const Loader* loader, co
         if (found.check.condition == CopyCondition::damaged) {
             continue;
         }
-        const bool loaded =
-            loader == nullptr ? found.folder.empty() : loads_file(places, found.folder, found.name);
+        const bool loaded = loader == nullptr ? found.folder.empty()
+                                              : reaches_copy(places, builds_ansi_paths(*loader), found);
         const bool case_only = loader != nullptr && loads_but_for_case(places, found.folder, found.name);
         const bool left_out = loader != nullptr && loads_but_for_exclusion(places, found.folder, found.name);
         const bool there = loaded || case_only || left_out;
@@ -212,7 +217,8 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
                 unsettled.from_working =
                     unsettled.from_working || placed[i].base == LoaderBase::working_folder;
                 if (own.empty()) {
-                    reaches.push_back({program, loader.name, copy.found.folder + copy.found.name});
+                    reaches.push_back({program, loader.name, copy.found.folder + copy.found.name,
+                                       checked.reach[reached[r]] == LoaderReach::names});
                 }
             }
         }
@@ -388,10 +394,28 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         return answer;
     }
 
-    if (unsettled.held && steps.empty()) {
+    // A loader's settings file that another program holds may change
+    // where it looks, or stop it.
+    std::wstring held_settings;
+    for (const Loader& loader : facts.folder->loaders) {
+        if (held_settings.empty() && !loader.places.held_settings.empty()) {
+            held_settings = loader.places.held_settings.front();
+        }
+    }
+    if ((unsettled.held || !held_settings.empty()) && steps.empty()) {
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;
-        answer.subject = facts.folder->held_loaders.front();
+        answer.subject = unsettled.held ? facts.folder->held_loaders.front() : held_settings;
+        return answer;
+    }
+    // A program that only names its loader may load it while it runs, or
+    // never: what it loads then settles it.
+    const auto named_only =
+        std::find_if(reaches.begin(), reaches.end(), [](const GameReach& reach) { return reach.names_only; });
+    if (steps.empty() && named_only != reaches.end()) {
+        answer.kind = AnswerKind::cannot_tell;
+        answer.cannot_tell = CannotTellBecause::loaded_while_running;
+        answer.reaches = {*named_only};
         return answer;
     }
     // The check never tells "will load" on a guess.

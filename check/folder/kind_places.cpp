@@ -80,6 +80,9 @@ LoaderPlaces kind_places(const std::wstring& folder, const std::wstring& name, c
     places.base = kind.base;
     places.names = kind.names;
     if (kind.settings == LoaderSettings::scripts_and_program) {
+        if (settings_file_held(path_in(folder, kGlobalSettings))) {
+            places.held_settings.emplace_back(kGlobalSettings);
+        }
         const SettingsValue value =
             settings_value(path_in(folder, kGlobalSettings), L"globalsets", L"loadplugins");
         const int load = number_or(value, 1);
@@ -116,6 +119,9 @@ LoaderPlaces program_places(const std::wstring& folder, const LoaderPlaces& plac
     }
     const std::wstring file = L"scripts\\" + stem + L"\\settings.ini";
     const std::wstring path = path_in(folder, file);
+    if (settings_file_held(path)) {
+        own.held_settings.push_back(file);
+    }
     const SettingsValue exclusive = settings_value(path, L"exclusivesets", L"loadplugins");
     const int load = number_or(exclusive, -1);
     if (load != -1) {

@@ -37,6 +37,9 @@ struct LoaderPlaces {
     // Each setting that differs from its default, in the order of the
     // settings; when it loads nothing, the one that stops it.
     std::vector<SettingTold> settings;
+    // Its settings files that another program holds unread, relative to
+    // its folder, in the order it reads them: what they set is not known.
+    std::vector<std::wstring> held_settings;
     // From which folder it looks, and which names it loads there.
     LoaderBase base = LoaderBase::own_folder;
     LoaderNames names = LoaderNames::asi_any_case;

@@ -28,4 +28,11 @@ std::wstring folder_part(std::wstring_view path);
 // `name`, a file or subfolder name or a relative path, inside `folder`.
 std::wstring path_in(const std::wstring& folder, std::wstring_view name);
 
+// The first folder of `relative_folder` (relative to `root`, ending in a
+// backslash) whose name the platform changes when it builds a path through
+// it, as it drops a dot at the end of a folder's name: `relative_folder`
+// up to and with that folder's backslash, or "" when every name is kept.
+// The programs that open a file by such a path reach another one.
+std::wstring folder_changed_in_paths(const std::wstring& root, std::wstring_view relative_folder);
+
 }  // namespace check

@@ -14,28 +14,15 @@ bool is_readable(const MEMORY_BASIC_INFORMATION& region) {
 
 }  // namespace
 
-bool mapped_readable(std::uintptr_t address, std::size_t size, const void* within) {
+bool mapped_readable(std::uintptr_t address, std::size_t size) {
     const std::uintptr_t end = address + size;
     if (end < address) {
         return false;
-    }
-    const void* allocation = nullptr;
-    if (within != nullptr) {
-        MEMORY_BASIC_INFORMATION region;
-        if (VirtualQuery(within, &region, sizeof region) == 0) {
-            return false;
-        }
-        allocation = region.AllocationBase;
     }
     for (std::uintptr_t at = address; at < end;) {
         MEMORY_BASIC_INFORMATION region;
         if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == 0 ||
             !is_readable(region)) {
-            return false;
-        }
-        if (allocation == nullptr) {
-            allocation = region.AllocationBase;
-        } else if (region.AllocationBase != allocation) {
             return false;
         }
         at = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "check/platform/mapped_memory.h"
 
@@ -77,6 +78,44 @@ void for_each_block(const std::uint8_t* data, std::size_t size, Visit&& visit) {
     }
 }
 
+// Bounds on what is read of an image's resources: no directory of more
+// entries, no version resource larger, is read whole.
+constexpr std::uint32_t kMostEntries = 1024;
+constexpr std::uint32_t kLargestVersionResource = 0x10000;
+
+// The entry of a resource directory at `directory` (an offset into the
+// resource section at `root`) that has the id `id`, or the first entry
+// when `id` is 0: its offset from `root` and whether it is a directory.
+bool directory_entry(const ImageRead& read, std::uint32_t root, std::uint32_t directory, std::uint16_t id,
+                     std::uint32_t& found, bool& is_directory) {
+    IMAGE_RESOURCE_DIRECTORY header{};
+    const std::uint64_t at = std::uint64_t{root} + directory;
+    if (at + sizeof header > 0xFFFFFFFFU || !read(static_cast<std::uint32_t>(at), &header, sizeof header)) {
+        return false;
+    }
+    const std::uint32_t named = header.NumberOfNamedEntries;
+    const std::uint32_t count = std::min<std::uint32_t>(named + header.NumberOfIdEntries, kMostEntries);
+    if (count == 0) {
+        return false;
+    }
+    std::vector<IMAGE_RESOURCE_DIRECTORY_ENTRY> entries(count);
+    const std::uint64_t list = at + sizeof header;
+    const auto list_size = static_cast<std::uint32_t>(count * sizeof entries[0]);
+    if (list + list_size > 0xFFFFFFFFU ||
+        !read(static_cast<std::uint32_t>(list), entries.data(), list_size)) {
+        return false;
+    }
+    for (std::uint32_t i = id == 0 ? 0 : std::min(named, count); i < count; ++i) {
+        // An id entry's name is the id itself, its high bit clear.
+        if (id == 0 || entries[i].Name == id) {
+            found = entries[i].OffsetToData & 0x7FFFFFFFU;
+            is_directory = (entries[i].OffsetToData & 0x80000000U) != 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::wstring text_of(const Block& block) {
     std::wstring text(reinterpret_cast<const wchar_t*>(block.value), block.value_size / 2);
     text.resize(std::min(text.find(L'\0'), text.size()));
@@ -120,16 +159,42 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     return facts;
 }
 
+namespace {
+
+// Whether the `size` bytes at `address` lie inside the image that
+// `mapping` maps, as its own headers give its extent: what lies past it
+// is other memory, readable or not.
+bool inside_image(HMODULE mapping, std::uintptr_t address, std::size_t size) {
+    // The loader marks the handle of a resource mapping in its low bits.
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3};
+    IMAGE_DOS_HEADER dos{};
+    if (!mapped_readable(base, sizeof dos)) {
+        return false;
+    }
+    std::memcpy(&dos, reinterpret_cast<const void*>(base), sizeof dos);
+    const std::uintptr_t nt_at = base + static_cast<std::uint32_t>(dos.e_lfanew);
+    IMAGE_NT_HEADERS32 nt{};
+    if (nt_at < base || !mapped_readable(nt_at, sizeof nt)) {
+        return false;
+    }
+    std::memcpy(&nt, reinterpret_cast<const void*>(nt_at), sizeof nt);
+    const std::uintptr_t image_size = nt.OptionalHeader.SizeOfImage;
+    return address >= base && address - base <= image_size && image_size - (address - base) >= size;
+}
+
+}  // namespace
+
 VersionFacts version_of(HMODULE mapping) {
     // A crafted or damaged resource directory may point anywhere: each call
     // goes only on what the one before it gave, since the platform's
     // resource calls read what they are given unchecked. SizeofResource
     // reads the data entry that FindResourceW points at, which may lie past
     // the mapping, wholly (where LoadResource fails on it) or only in its
-    // size (where LoadResource, which reads just its start, succeeds).
+    // size (where LoadResource, which reads just its start, succeeds): the
+    // data is read only inside the image, whatever memory follows it.
     HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    if (found == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(found),
-                                             sizeof(IMAGE_RESOURCE_DATA_ENTRY), mapping)) {
+    if (found == nullptr ||
+        !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
         return {};
     }
     HGLOBAL loaded = LoadResource(mapping, found);
@@ -138,10 +203,49 @@ VersionFacts version_of(HMODULE mapping) {
     }
     const DWORD size = SizeofResource(mapping, found);
     const void* data = size != 0 ? LockResource(loaded) : nullptr;
-    if (data == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size, mapping)) {
+    if (data == nullptr || !inside_image(mapping, reinterpret_cast<std::uintptr_t>(data), size) ||
+        !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size)) {
         return {};
     }
     return parse_version_resource(static_cast<const std::uint8_t*>(data), size);
+}
+
+VersionFacts version_in_image(std::uint32_t root, const ImageRead& read) {
+    if (root == 0) {
+        return {};
+    }
+    // The version resource's type, its name and its first language.
+    std::uint32_t at = 0;
+    bool is_directory = true;
+    constexpr std::uint16_t kVersionType = 16;  // RT_VERSION
+    for (const std::uint16_t id : {kVersionType, std::uint16_t{VS_VERSION_INFO}, std::uint16_t{0}}) {
+        if (!is_directory || !directory_entry(read, root, at, id, at, is_directory)) {
+            return {};
+        }
+    }
+    IMAGE_RESOURCE_DATA_ENTRY data{};
+    const std::uint64_t entry = std::uint64_t{root} + at;
+    if (is_directory || entry > 0xFFFFFFFFU - sizeof data ||
+        !read(static_cast<std::uint32_t>(entry), &data, sizeof data)) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(std::min<std::uint32_t>(data.Size, kLargestVersionResource));
+    if (!read(data.OffsetToData, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+        return {};
+    }
+    return parse_version_resource(bytes.data(), bytes.size());
+}
+
+VersionFacts version_in_file(const ReadOnlyFile& file, const ProgramHeaders& headers) {
+    const std::uint32_t size = headers.mapped_size();
+    return version_in_image(headers.directory(IMAGE_DIRECTORY_ENTRY_RESOURCE).VirtualAddress,
+                            [&](std::uint32_t rva, void* out, std::uint32_t count) {
+                                if (rva > size || size - rva < count) {
+                                    return false;
+                                }
+                                read_image_bytes(file, headers, rva, static_cast<std::uint8_t*>(out), count);
+                                return true;
+                            });
 }
 
 }  // namespace check

@@ -46,6 +46,8 @@ inline constexpr const wchar_t* kDetails = L"Details (paste all of this when you
 
 // Why the answer cannot be told, and the step that settles it.
 inline constexpr const wchar_t* kWhyHeld = L"{loader} cannot be read now: another program holds it";
+inline constexpr const wchar_t* kWhyNamesOnly =
+    L"{program} does not import {loader}; it names it, so it may load it while it runs, or never";
 inline constexpr const wchar_t* kWhatHeld = L"Close that program and run the check again.";
 inline constexpr const wchar_t* kWhyRefused = L"{program}, running as process {id}, cannot be read";
 inline constexpr const wchar_t* kWhatAsAdministrator = L"Run vasperine-check as administrator.";
@@ -193,6 +195,16 @@ inline constexpr const wchar_t* kNameLost =
 inline constexpr const wchar_t* kExcludedBy = L"; {file} excludes {copy}";
 inline constexpr const wchar_t* kSmallLetters =
     L"; {loader} loads only names with .asi in small letters, so rename it Vasperine.asi";
+inline constexpr const wchar_t* kFolderNameChanged =
+    L"; Windows drops {end} at the end of {folder}, so no loader loads it from there{remedy}";
+inline constexpr const wchar_t* kTheDot = L"the dot";
+inline constexpr const wchar_t* kTheSpace = L"the space";
+inline constexpr const wchar_t* kThenDelete = L": delete it";
+inline constexpr const wchar_t* kThenMoveBeside = L": move it beside the game";
+inline constexpr const wchar_t* kThenMoveInto = L": move it into {folder}";
+inline constexpr const wchar_t* kPathLostToAnsi =
+    L"; its path has 260 characters or more, too long for loaders that read ANSI paths: move the game to a "
+    L"shorter path";
 inline constexpr const wchar_t* kNoCopy = L"  plugin: none in this folder or the folders inside it";
 inline constexpr const wchar_t* kFolderLoader =
     L"  loader: {loader}, which looks for .asi files{places}{bits}{settings}";
@@ -216,6 +228,10 @@ inline constexpr const wchar_t* kLoadsLater =
 inline constexpr const wchar_t* kInNoFolder = L" in no folder";
 inline constexpr const wchar_t* kOneDown = L", and one folder down inside {folders}";
 inline constexpr const wchar_t* kSettingSets = L"{file} sets {key}={value}";
+inline constexpr const wchar_t* kHeldSettings =
+    L"  loader: {loader} reads {file}, which cannot be read now: another program holds it; close it and "
+    L"check "
+    L"again";
 inline constexpr const wchar_t* kNoLoaderInFolder = L"  loader: none: no DLL here looks for .asi files";
 inline constexpr const wchar_t* kCopiesNote =
     L"  note: {count} copies of Vasperine.asi; a loader loads each of them; keep one";
