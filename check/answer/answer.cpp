@@ -382,6 +382,17 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
                 answer.running = {{process->shown, process->id}};
                 answer.not_working = loaded ? NotWorkingBecause::not_patched : NotWorkingBecause::not_loaded;
                 answer.steps = std::move(steps);
+                // Started from another folder, a loader of the working
+                // folder loads none of the game's: one thing to do.
+                if (!loaded && !process->elsewhere_loader.empty()) {
+                    answer.steps = {{StepKind::start_from_own_folder,
+                                     {},
+                                     process->elsewhere_loader,
+                                     {},
+                                     facts.folder->path + L'\\',
+                                     {},
+                                     {}}};
+                }
                 if (answer.steps.empty()) {
                     answer.steps.push_back(
                         {loaded ? StepKind::ask_for_help : StepKind::restart_game, {}, {}, {}, {}, {}, {}});

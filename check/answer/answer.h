@@ -34,16 +34,17 @@ enum class CannotTellBecause : std::uint8_t {
 // One thing to do. The kinds stand in the order a player does them: the
 // loader, the copies, the loader's settings, Wine, then the game.
 enum class StepKind : std::uint8_t {
-    get_loader,            // for `program`
-    add_companion,         // the game's own `loader`, renamed `copy`, beside the loader
-    replace_64bit_loader,  // `loader`, which `program` imports
-    copy_plugin,           // into `place`
-    move_copy,             // `copy` into `place`
-    rename_copy,           // `copy`
-    download_again,        // and copy into `place`
-    set_setting,           // `setting` of a loader, to 1
-    unexclude_copy,        // `copy`, from the [excludes] of the settings file `setting.file`
-    set_wine_override,     // `stems` native then builtin
+    get_loader,             // for `program`
+    add_companion,          // the game's own `loader`, renamed `copy`, beside the loader
+    replace_64bit_loader,   // `loader`, which `program` imports
+    copy_plugin,            // into `place`
+    move_copy,              // `copy` into `place`
+    rename_copy,            // `copy`
+    download_again,         // and copy into `place`
+    set_setting,            // `setting` of a loader, to 1
+    unexclude_copy,         // `copy`, from the [excludes] of the settings file `setting.file`
+    set_wine_override,      // `stems` native then builtin
+    start_from_own_folder,  // `place`, the game's folder
     restart_game,
     ask_for_help,
 };

@@ -91,6 +91,11 @@ public:
     // cannot be queried.
     virtual bool run_time_ms(ProcessHandle process, std::uint64_t& ms) const;
 
+    // The folder the process was started from, its current folder now, as
+    // its parameters give it, read from its memory; false when it cannot be
+    // read.
+    virtual bool working_folder(ProcessHandle process, std::wstring& folder) const;
+
     // Whether the process `id`, or this one, runs elevated.
     virtual Elevation elevation(std::uint32_t id) const;
     virtual Elevation own_elevation() const;

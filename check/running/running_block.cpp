@@ -119,6 +119,25 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
     return true;
 }
 
+// Where a loader that looks in the folder the game is started from was
+// loaded, whether the game was started from another folder: it then
+// loads nothing of the game's. A folder that cannot be read tells nothing.
+void note_started_elsewhere(const OpenedProcess& process, const GameFolder& folder, const Loader& loader,
+                            ProcessFacts& facts) {
+    std::wstring working;
+    if (!process.platform().working_folder(process.handle(), working)) {
+        return;
+    }
+    std::wstring plain(plain_path(working));
+    while (plain.size() > 3 && plain.back() == L'\\') {
+        plain.pop_back();
+    }
+    if (!same_name(plain, folder.path)) {
+        facts.elsewhere_loader = loader.name;
+        facts.working_folder = plain + L'\\';
+    }
+}
+
 // What became of each 32-bit loader of the folder, in its order. A module of the
 // loader's name is the folder's file when its path is that file's and it
 // is not the platform's own DLL of that name: Wine, running its own DLL in
@@ -155,6 +174,10 @@ bool find_loaders(const OpenedProcess& process, const std::vector<ModuleEntry>& 
         facts.loaders.push_back({loader.name, this_file ? LoaderInProcess::loaded_here
                                               : named   ? LoaderInProcess::another_file
                                                         : LoaderInProcess::not_loaded});
+        const bool from_working = loader.kind != nullptr && loader.kind->base == LoaderBase::working_folder;
+        if (this_file && from_working && facts.elsewhere_loader.empty()) {
+            note_started_elsewhere(process, folder, loader, facts);
+        }
     }
     return true;
 }

@@ -76,6 +76,11 @@ struct ProcessFacts {
     // seconds after the start, while it has run for less than 10 s, so
     // that the plugin may still come; empty otherwise.
     std::wstring later_loader;
+    // A loader it loaded from the folder that looks for .asi files in the
+    // folder the game is started from, where it was started from another,
+    // and that folder as the process gives it; empty otherwise.
+    std::wstring elsewhere_loader;
+    std::wstring working_folder;
     std::vector<ProcessLoader> loaders;
     std::vector<ProcessSite> sites;
 };

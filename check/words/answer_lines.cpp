@@ -143,6 +143,8 @@ std::wstring step_text(const Step& step) {
                         {{L"loader", printable(step.loader)}, {L"companion", printable(step.copy)}});
         case StepKind::set_wine_override:
             return fill(texts::kSetLaunchOptions, {{L"stems", printable(listed(step.stems, L","))}});
+        case StepKind::start_from_own_folder:
+            return fill(texts::kStartFromOwnFolder, {{L"folder", printable(step.place)}});
         case StepKind::restart_game:
             return texts::kRestartGame;
         case StepKind::ask_for_help:

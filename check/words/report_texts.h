@@ -87,6 +87,7 @@ inline constexpr const wchar_t* kAddCompanion =
     L"to it.";
 inline constexpr const wchar_t* kSetLaunchOptions =
     L"Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"{stems}=n,b\" %command%";
+inline constexpr const wchar_t* kStartFromOwnFolder = L"Start the game from its own folder, {folder}.";
 inline constexpr const wchar_t* kRestartGame =
     L"Close the game and start it again: it loads Vasperine.asi only when it starts.";
 inline constexpr const wchar_t* kAskForHelp = L"Ask for help, with the details below.";
@@ -263,6 +264,10 @@ inline constexpr const wchar_t* kPluginNotLoadedYet =
     L"in "
     L"a moment";
 inline constexpr const wchar_t* kLoaderLoadedHere = L"  loader: {loader}, loaded from this folder";
+inline constexpr const wchar_t* kLoaderStartedElsewhere =
+    L"  loader: {loader}, loaded from this folder; it looks for .asi files in {folder}, the folder the game "
+    L"was "
+    L"started from: start the game from its own folder";
 inline constexpr const wchar_t* kLoaderAnotherFile =
     L"  loader: {loader}, not this folder's file: the process loaded another DLL of that name";
 inline constexpr const wchar_t* kLoaderNotLoaded = L"  loader: {loader}, not loaded";

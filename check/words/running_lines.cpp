@@ -49,6 +49,12 @@ void add_body(const ProcessFacts& process, std::vector<std::wstring>& lines) {
         lines.emplace_back(texts::kPluginNotLoaded);
     }
     for (const ProcessLoader& loader : process.loaders) {
+        if (loader.name == process.elsewhere_loader) {
+            lines.push_back(
+                fill(texts::kLoaderStartedElsewhere,
+                     {{L"loader", printable(loader.name)}, {L"folder", printable(process.working_folder)}}));
+            continue;
+        }
         const wchar_t* text = loader.state == LoaderInProcess::loaded_here    ? texts::kLoaderLoadedHere
                               : loader.state == LoaderInProcess::another_file ? texts::kLoaderAnotherFile
                                                                               : texts::kLoaderNotLoaded;

@@ -1481,6 +1481,11 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     check::ProcessFacts refused = process(4242, false, false);
     refused.reading = check::ProcessReading::refused;
     refused.refusal = check::ReadRefusal::as_administrator;
+    check::ProcessFacts started_elsewhere = process(4242, false, false);
+    started_elsewhere.elsewhere_loader = L"asi_loader.dll";
+    started_elsewhere.working_folder = L"C:\\Other\\";
+    check::ProcessFacts loading_later = process(4242, false, false);
+    loading_later.later_loader = L"asi_loader.dll";
     struct Case {
         const char* what;
         std::vector<const check::ProcessFacts*> processes;
@@ -1498,6 +1503,14 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&not_loaded},
          {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
           "  1. Copy Vasperine.asi into " + utf8(folder.path()) + "\\."}},
+        {"started from another folder, with a loader of the folder it is started from",
+         {&started_elsewhere},
+         {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
+          "  1. Start the game from its own folder, " + utf8(folder.path()) + "\\."}},
+        {"a loader that loads a few seconds after the start, early on",
+         {&loading_later},
+         {"CANNOT TELL: game.exe, running as process 4242, has not loaded Vasperine.asi yet: asi_loader.dll "
+          "loads .asi files a few seconds after the game starts. Run the check again in a moment."}},
         {"run as administrator",
          {&refused},
          {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "

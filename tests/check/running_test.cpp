@@ -229,6 +229,7 @@ struct Case {
     std::vector<Placed> replaced = {};  // once the host runs, each file moved away and put there anew
     bool deep = false;                  // the folder's path alone is 241 characters long
     HostState state = HostState::readable;
+    bool started_elsewhere = false;  // from a folder of its own; "{elsewhere}" stands for it
 };
 
 const std::string kPatched = "  patch site: 0x00748745 in the main image, holds 14 30 B4 00: patched";
@@ -293,6 +294,23 @@ const Case kCases[] = {
      Seam::ran_long,
      {{"VASPERINE_ASI_LOADER_THREAD_SLOW", L"asi_loader.dll"}, kCopy},
      {"  plugin: not loaded", kLoaderHere, kNotPatched}},
+    // The loader looks in the folder the game is started from, here
+    // another one, where it finds nothing.
+    {"started from another folder",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {kLoader, kCopy},
+     {"  plugin: not loaded",
+      "  loader: asi_loader.dll, loaded from this folder; it looks for .asi files in {elsewhere}, the folder "
+      "the "
+      "game was started from: start the game from its own folder",
+      kNotPatched},
+     {},
+     false,
+     HostState::readable,
+     true},
     {"two copies loaded, a .asi file that is none, and a 64-bit loader",
      kHost,
      false,
@@ -559,7 +577,9 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             CloseHandle(out);
         }
         const std::wstring program = check::full_path_of(folder + L"\\game.exe");
-        RunningGame game(program, folder, c.away_from_site, c.state);
+        const std::wstring elsewhere = root.path() + L"\\elsewhere";
+        CreateDirectoryW(elsewhere.c_str(), nullptr);
+        RunningGame game(program, c.started_elsewhere ? elsewhere : folder, c.away_from_site, c.state);
         ASSERT_TRUE(game.ready()) << "the host did not start";
         if (c.state != HostState::suspended) {
             EXPECT_EQ(game.owns_sites(), !c.away_from_site);
@@ -587,6 +607,7 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             replace(line, "{image error}", utf8(check::platform_message(kImageError)));
             replace(line, "{partial copy}", utf8(check::platform_message(ERROR_PARTIAL_COPY)));
             replace(line, "{folder}", utf8(folder));
+            replace(line, "{elsewhere}", utf8(elsewhere) + "\\");
             expected.push_back(line);
         }
         EXPECT_EQ(block, expected);
