@@ -292,6 +292,24 @@ std::vector<Also> tidying(const FolderFacts& facts, const std::vector<GameReach>
     return also;
 }
 
+// A loader that the process loaded from the folder and that Wine's
+// settings give it native only: it cannot hand the game's calls on, and
+// the game fails at its first call into it. Empty when there is none.
+std::wstring failing_loader(const FolderFacts& facts, const ProcessFacts& process) {
+    for (const WineNoteFacts& note : facts.wine_notes) {
+        if (note.order != WineLoadOrder::native_only || !listed_name(note.programs, process.program)) {
+            continue;
+        }
+        const std::wstring& name = facts.folder->loaders[note.loader].name;
+        for (const ProcessLoader& loader : process.loaders) {
+            if (loader.state == LoaderInProcess::loaded_here && same_name(loader.name, name)) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool is_game_program(const ProgramFacts& program, const std::vector<AnsweredProgram>& programs) {
@@ -370,6 +388,19 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
             const bool loaded = !process->plugins.empty();
             const bool patched = std::all_of(process->sites.begin(), process->sites.end(),
                                              [](const ProcessSite& site) { return site.patched; });
+            const std::wstring failing = failing_loader(facts, *process);
+            if (loaded && patched && !failing.empty()) {
+                answer.kind = AnswerKind::not_working;
+                answer.running = {{process->shown, process->id}};
+                answer.not_working = NotWorkingBecause::will_fail;
+                answer.subject = failing;
+                for (Step& step : steps) {
+                    if (step.kind == StepKind::set_wine_override) {
+                        answer.steps.push_back(std::move(step));
+                    }
+                }
+                return answer;
+            }
             if (!loaded && !process->later_loader.empty()) {
                 answer.kind = AnswerKind::cannot_tell;
                 answer.running = {{process->shown, process->id}};
@@ -413,6 +444,10 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
             held_settings = loader.places.held_settings.front();
         }
     }
+    // Any DLL that another program holds may be a loader a game program
+    // imports, one that keeps it from starting among them: the files
+    // cannot tell READY then, though the things to do stand.
+    unsettled.held = unsettled.held || !facts.folder->held_loaders.empty();
     if ((unsettled.held || !held_settings.empty()) && steps.empty()) {
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;

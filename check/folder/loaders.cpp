@@ -182,7 +182,7 @@ std::vector<std::wstring> version_names_of(const std::wstring& path) {
     if (module.open(path, true).fault != FileFault::none) {
         return {};
     }
-    return version_of(module.mapping()).names;
+    return version_of(module.mapping(), module.headers().mapped_size()).names;
 }
 
 Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer, LargeFile large) {

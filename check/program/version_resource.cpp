@@ -159,42 +159,23 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     return facts;
 }
 
-namespace {
-
-// Whether the `size` bytes at `address` lie inside the image that
-// `mapping` maps, as its own headers give its extent: what lies past it
-// is other memory, readable or not.
-bool inside_image(HMODULE mapping, std::uintptr_t address, std::size_t size) {
-    // The loader marks the handle of a resource mapping in its low bits.
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3};
-    IMAGE_DOS_HEADER dos{};
-    if (!mapped_readable(base, sizeof dos)) {
-        return false;
-    }
-    std::memcpy(&dos, reinterpret_cast<const void*>(base), sizeof dos);
-    const std::uintptr_t nt_at = base + static_cast<std::uint32_t>(dos.e_lfanew);
-    IMAGE_NT_HEADERS32 nt{};
-    if (nt_at < base || !mapped_readable(nt_at, sizeof nt)) {
-        return false;
-    }
-    std::memcpy(&nt, reinterpret_cast<const void*>(nt_at), sizeof nt);
-    const std::uintptr_t image_size = nt.OptionalHeader.SizeOfImage;
-    return address >= base && address - base <= image_size && image_size - (address - base) >= size;
-}
-
-}  // namespace
-
-VersionFacts version_of(HMODULE mapping) {
+VersionFacts version_of(HMODULE mapping, std::uint32_t image_size) {
     // A crafted or damaged resource directory may point anywhere: each call
     // goes only on what the one before it gave, since the platform's
     // resource calls read what they are given unchecked. SizeofResource
     // reads the data entry that FindResourceW points at, which may lie past
     // the mapping, wholly (where LoadResource fails on it) or only in its
-    // size (where LoadResource, which reads just its start, succeeds): the
-    // data is read only inside the image, whatever memory follows it.
+    // size (where LoadResource, which reads just its start, succeeds).
+    // Memory past the image may be mapped too, by another file: what lies
+    // there is none of this file's, however readable.
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3};
+    const auto in_image = [base, image_size](const void* at, std::size_t size) {
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - base;
+        return offset <= image_size && size <= image_size - offset &&
+               mapped_readable(reinterpret_cast<std::uintptr_t>(at), size);
+    };
     HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    if (found == nullptr ||
-        !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+    if (found == nullptr || !in_image(found, sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
         return {};
     }
     HGLOBAL loaded = LoadResource(mapping, found);
@@ -203,8 +184,7 @@ VersionFacts version_of(HMODULE mapping) {
     }
     const DWORD size = SizeofResource(mapping, found);
     const void* data = size != 0 ? LockResource(loaded) : nullptr;
-    if (data == nullptr || !inside_image(mapping, reinterpret_cast<std::uintptr_t>(data), size) ||
-        !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size)) {
+    if (data == nullptr || !in_image(data, size)) {
         return {};
     }
     return parse_version_resource(static_cast<const std::uint8_t*>(data), size);

@@ -26,7 +26,9 @@ struct VersionFacts {
     std::vector<std::wstring> names;
 };
 
-VersionFacts version_of(HMODULE mapping);
+// The facts of the version resource of `mapping`, an image resource mapping
+// of an image of `image_size` bytes as the platform maps it.
+VersionFacts version_of(HMODULE mapping, std::uint32_t image_size);
 
 // The facts of a version resource's bytes, as the resource holds them.
 VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size);

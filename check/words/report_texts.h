@@ -21,6 +21,10 @@ inline constexpr const wchar_t* kNotWorking =
     L"NOT WORKING: {program}, running as process {id}, {what}. {count}:";
 inline constexpr const wchar_t* kNotWorkingNotLoaded = L"did not load Vasperine.asi";
 inline constexpr const wchar_t* kNotWorkingNotPatched = L"loaded Vasperine.asi but is not patched";
+inline constexpr const wchar_t* kNotWorkingWillFail =
+    L"loaded Vasperine.asi, but under Wine its {loader} is set native only, so the game fails at its first "
+    L"call "
+    L"into it";
 inline constexpr const wchar_t* kReady = L"READY: {reaches}. Start the game.";
 // Where the loader that loads it looks in the folder the game is started from.
 inline constexpr const wchar_t* kReadyFromOwnFolder =

@@ -19,6 +19,8 @@
 #include "check/folder/plugin_copies.h"
 #include "check/folder/program_check.h"
 #include "check/platform/file_names.h"
+#include "check/program/program_file.h"
+#include "check/program/version_resource.h"
 #include "check/report.h"
 #include "check/words/answer_lines.h"
 #include "check/words/folder_lines.h"
@@ -378,7 +380,9 @@ TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
 // (a loader holding .asi that matches no kind is told as such); a copy
 // where no 32-bit loader looks, or whose name the ANSI code page cannot
 // spell, or that a loader looking there leaves out by its name, is told
-// so, and only the copies where a loader looks count in the copies note.
+// so, and only the copies that a loader loads count in the copies note:
+// not a damaged one, nor one whose name every loader reaching it reads in
+// ANSI and cannot spell.
 TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
     const std::string v = ", version " + kVersion;
     const std::string move_from_plugins = "; no loader here looks in plugins\\, so move it beside the game";
@@ -477,12 +481,38 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  loader: winmm.dll, which looks for .asi files in the folder the game is started from" +
               sixty_four,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"no loader: update\\ is among the places one may come to look",
+         {},
+         {{"Vasperine.asi", false}, {"update\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v,
+          "  loader: none: no DLL here looks for .asi files",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"a name beyond code page 1252",
          {{L"dinput8.dll", dot_pattern_kind(), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}},
          1252,
          {"  plugin: " + copy_name + v + rename, "  plugin: scripts\\" + copy_name + v + move_from_scripts,
           started}},
+        // The copies note counts only the copies that a loader loads: a
+        // damaged one does not.
+        {"a damaged copy where the loader looks, beside one it loads",
+         {{L"dinput8.dll", small_subfolders_kind(), false}},
+         {{"Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + damaged, "  plugin: scripts\\Vasperine.asi" + v,
+          started_and_subfolders}},
+        // A name that one loader reads wide is loaded, though the loaders
+        // before and after it read ANSI names.
+        {"a name beyond the code page that one of three loaders reads wide",
+         {{L"dinput8.dll", dot_pattern_kind(), false},
+          {L"dsound.dll", widely_used_kind(), false},
+          {L"winmm.dll", dot_pattern_kind(), false}},
+         {{copy_name, false}},
+         1252,
+         {"  plugin: " + copy_name + v, started,
+          "  loader: dsound.dll" + everywhere.substr(everywhere.find(',')),
+          "  loader: winmm.dll" + started.substr(started.find(','))}},
         {"update\\ and one folder down inside each subfolder",
          {{L"dinput8.dll", widely_used_kind(), false}},
          {{"scripts\\SomeMod\\Vasperine.asi", false},
@@ -603,7 +633,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
 // that differs from its default ends its line.
 TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     const std::string v = ", version " + kVersion;
-    const Bytes loader = dll_holding(widely_used_kind());
+    const Bytes words = widely_used_kind();
     const std::string looks = "  loader: dinput8.dll, which looks for .asi files ";
     const std::string everywhere =
         looks +
@@ -619,7 +649,11 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         std::vector<File> settings;
         std::vector<std::string> copies;
         Lines expected;  // after the folder's path
+        bool sixty_four_bit = false;
     };
+    const std::string sixty_four = ", is a 64-bit DLL that a 32-bit game cannot load";
+    // 300 characters, the file named last.
+    const std::string long_extra_list = std::string(281, 'x') + "|mods\\Vasperine.asi";
     const Case cases[] = {
         {"no settings files", {}, {"Vasperine.asi"}, {"  plugin: Vasperine.asi" + v, everywhere}},
         {"its own file leaves out its folder",
@@ -681,6 +715,39 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
          {"  plugin: Vasperine.asi" + v, everywhere,
           "  loader: dinput8.dll reads scripts\\global.ini, which cannot be read now: another program holds "
           "it; close it and check again"}},
+        // A value longer than the platform's first buffer is read whole.
+        {"a list of more files longer than 255 characters",
+         {{L"global.ini", "[GlobalSets]\r\nLoadExtraPlugins=" + long_extra_list + "\r\n"}},
+         {"mods\\Vasperine.asi"},
+         {"  plugin: mods\\Vasperine.asi" + v,
+          everywhere + "; global.ini sets LoadExtraPlugins=" + long_extra_list}},
+        // Any number but 0 loads, and is told as set.
+        {"LoadPlugins of another number, beside its folder left out",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadPlugins=2\r\nLoadFromScriptsOnly=1\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          looks + "in plugins\\, in scripts\\ and in update\\, and one folder down inside plugins\\, "
+                  "scripts\\ and update\\; dinput8.ini sets LoadPlugins=2, dinput8.ini sets "
+                  "LoadFromScriptsOnly=1"}},
+        {"a setting at its default, told as none",
+         {{L"global.ini", "[FileLoader]\r\nOverloadFromFolder=update\r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v, everywhere}},
+        // A 64-bit loader that loads nothing still tells where it would
+        // look, by all its settings, and the one that stops it.
+        {"a 64-bit loader that loads nothing",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere + sixty_four + "; dinput8.ini sets LoadPlugins=0"},
+         true},
+        {"a 64-bit loader that loads nothing, its folders in place of update\\",
+         {{L"dinput8.ini",
+           "[GlobalSets]\r\nLoadPlugins=0\r\nLoadRecursively=0\r\n[FileLoader]\r\nOverloadFromFolder="
+           "patch\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, looks + "here, in plugins\\, in scripts\\ and in patch\\" +
+                                             sixty_four + "; dinput8.ini sets LoadPlugins=0"},
+         true},
         {"no update\\ when not loading from its process attach",
          {{L"global.ini", "[GlobalSets]\r\nDontLoadFromDllMain=0\r\nLoadRecursively=0\r\n"}},
          {"update\\Vasperine.asi"},
@@ -693,7 +760,7 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(L"vasperine-settings");
-        game.write(L"dinput8.dll", loader);
+        game.write(L"dinput8.dll", dll_holding(words, c.sixty_four_bit));
         std::vector<HANDLE> holds;
         for (const File& file : c.settings) {
             write_in_folders(game, file.path, narrow(file.text));
@@ -818,6 +885,11 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\Vasperine.asi, version unknown",
           "  plugin: scripts\\Vasperine.asi, version unknown",
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a renamed copy whose version resource holds a block too short before its strings",
+         0,
+         {{L"renamed.asi",
+           dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi", true, true}))}},
+         {"  plugin: none in this folder or the folders inside it"}},
         {"a version resource whose data entry ends past the image",
          0,
          {{L"Vasperine.asi", dll_with_version(named_here, Damage::data_entry_at_image_end)},
@@ -904,6 +976,39 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
                 RemoveDirectoryW((L"\\\\?\\" + folder + place).c_str());
             }
         }
+    }
+}
+
+// A version resource whose data runs past the image is not read from the
+// memory beyond it, though another mapping there makes that readable: what
+// lies there is another file's, as the first bytes of the next copy
+// mapped may be.
+TEST(Folder, AVersionResourceRunningPastTheImageIsNotReadBeyondIt) {
+    const ScratchFolder folder(L"vasperine-past-image");
+    const std::wstring path = folder.write(
+        L"Vasperine.asi", dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi"}),
+                                           test_resource::Damage::data_past_image_end));
+    check::ProgramFile module;
+    ASSERT_EQ(module.open(path, true).fault, check::FileFault::none);
+    const std::uint32_t image_size = module.headers().mapped_size();
+    auto* const past = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(module.mapping()) &
+                                                       ~std::uintptr_t{3}) +
+                       image_size;
+    // The data's size runs a megabyte past its start.
+    constexpr std::size_t kBeyond = 0x00100000;
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_NE(VirtualQuery(past, &region, sizeof region), 0U);
+    void* const committed = region.State == MEM_FREE
+                                ? VirtualAlloc(past, kBeyond, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY)
+                                : nullptr;
+    if (committed == nullptr && region.State != MEM_COMMIT) {
+        GTEST_SKIP() << "the memory past the mapping is reserved by another";
+    }
+    const check::VersionFacts facts = check::version_of(module.mapping(), image_size);
+    EXPECT_FALSE(facts.has_file_version);
+    EXPECT_EQ(utf8(facts.original_filename), "");
+    if (committed != nullptr) {
+        VirtualFree(committed, 0, MEM_RELEASE);
     }
 }
 
@@ -1432,10 +1537,15 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
          "engine.dll"},
         {"a loader's settings file", L"asi_loader.dll", dll_holding(widely_used_kind()),
          L"scripts\\global.ini", "scripts\\global.ini"},
+        // Beside a loader that loads the plugin, a DLL of any name may
+        // still be one the game imports.
+        {"a DLL beside a loader that loads", L"asi_loader.dll", dll_holding(dot_pattern_kind()),
+         L"engine.dll", "engine.dll"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder folder(L"vasperine-answer-held");
+        folder.write(L"engine.dll", {});
         folder.write(c.loader, c.loader_bytes);
         write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
         folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
@@ -1478,6 +1588,8 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     const check::ProcessFacts works = process(4242, true, true);
     const check::ProcessFacts also_works = process(4300, true, true);
     const check::ProcessFacts not_loaded = process(4242, false, false);
+    check::ProcessFacts native_only = process(4242, true, true);
+    native_only.loaders = {{L"asi_loader.dll", check::LoaderInProcess::loaded_here}};
     check::ProcessFacts refused = process(4242, false, false);
     refused.reading = check::ProcessReading::refused;
     refused.refusal = check::ReadRefusal::as_administrator;
@@ -1511,6 +1623,11 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&loading_later},
          {"CANNOT TELL: game.exe, running as process 4242, has not loaded Vasperine.asi yet: asi_loader.dll "
           "loads .asi files a few seconds after the game starts. Run the check again in a moment."}},
+        {"loaded through a loader that Wine's settings give native only",
+         {&native_only},
+         {"NOT WORKING: game.exe, running as process 4242, loaded Vasperine.asi, but under Wine its "
+          "asi_loader.dll is set native only, so the game fails at its first call into it. 1 thing to do:",
+          "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"asi_loader=n,b\" %command%"}},
         {"run as administrator",
          {&refused},
          {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "
@@ -1518,7 +1635,12 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const check::FolderAnswer answer = check::answer_for(facts, {{L"game.exe", &game}}, c.processes);
+        // Under Wine, set native only for the game: the note the block gives then.
+        check::FolderFacts under_wine = facts;
+        if (c.processes.front() == &native_only) {
+            under_wine.wine_notes.push_back({0, check::WineLoadOrder::native_only, {L"game.exe"}, false});
+        }
+        const check::FolderAnswer answer = check::answer_for(under_wine, {{L"game.exe", &game}}, c.processes);
         Lines lines;
         for (const std::wstring& line : check::answer_lines(folder.path() + L"\\", answer)) {
             lines.push_back(utf8(line));
