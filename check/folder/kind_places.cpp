@@ -25,10 +25,6 @@ LoaderWords words_of(const LoaderKind& kind) {
     return words;
 }
 
-std::wstring without_extension(std::wstring_view name) {
-    return std::wstring(name.substr(0, std::min(name.size(), name.find_last_of(L'.'))));
-}
-
 // A number setting as the loader reads it: an absent or empty value keeps
 // `fallback`, which the platform's call returns for it.
 int number_or(const SettingsValue& value, int fallback) {
