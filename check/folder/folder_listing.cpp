@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "check/program/file_reader.h"
 
@@ -10,16 +11,21 @@ namespace check {
 
 namespace {
 
-bool by_name(const std::wstring& a, const std::wstring& b) {
-    return name_before(a, b);
-}
-
 // `folder` and a pattern in it, in the long form of a path: a folder named
 // with a trailing backslash is the same folder, and the long form takes no
 // doubled one.
 std::wstring pattern_in(const std::wstring& folder, std::wstring_view pattern) {
     const std::wstring base = folder.substr(0, folder.find_last_not_of(L'\\') + 1);
     return long_path_form(base + L"\\" + std::wstring(pattern));
+}
+
+std::vector<std::wstring> names_of(const std::vector<ListedFile>& files) {
+    std::vector<std::wstring> names;
+    names.reserve(files.size());
+    for (const ListedFile& file : files) {
+        names.push_back(file.name);
+    }
+    return names;
 }
 
 // Whether `name` holds `text` anywhere, in any ASCII case.
@@ -32,54 +38,78 @@ bool holds_text(std::wstring_view name, std::wstring_view text) {
     return false;
 }
 
-}  // namespace
+// The names of `files` that hold `extension` but do not end in it.
+std::vector<std::wstring> holding_names(const std::vector<ListedFile>& files, std::wstring_view extension) {
+    std::vector<std::wstring> names;
+    for (const ListedFile& file : files) {
+        if (!has_extension(file.name, extension) && holds_text(file.name, extension)) {
+            names.push_back(file.name);
+        }
+    }
+    return names;
+}
 
-FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension) {
-    FolderEntries entries;
+// The folder's entries, each file that `keep` keeps and every folder.
+template <typename Keep>
+FolderListing listed(const std::wstring& folder, Keep&& keep) {
+    FolderListing listing;
     WIN32_FIND_DATAW found;
-    // One listing for both, without the short names, in large batches: a
-    // game's folder may hold thousands of subfolders.
+    // Every entry, so that one listing serves every kind of file the check
+    // looks for: the platform reads the whole folder for any pattern.
     HANDLE search = FindFirstFileExW(pattern_in(folder, L"*").c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
-        return entries;
+        return listing;
     }
     do {
-        const std::wstring name = found.cFileName;
+        std::wstring_view name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            if (has_extension(name, extension)) {
-                entries.files.push_back(name);
-            } else if (holds_text(name, extension)) {
-                entries.holding.push_back(name);
+            if (keep(name)) {
+                listing.files.push_back(
+                    {std::wstring(name), (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
             }
         } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." &&
                    name != L"..") {
-            entries.folders.push_back(name);
+            listing.folders.emplace_back(name);
         }
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
-    std::sort(entries.files.begin(), entries.files.end(), by_name);
-    std::sort(entries.holding.begin(), entries.holding.end(), by_name);
-    std::sort(entries.folders.begin(), entries.folders.end(), by_name);
-    return entries;
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return name_before(a.name, b.name); });
+    std::sort(listing.folders.begin(), listing.folders.end(),
+              [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    return listing;
+}
+
+}  // namespace
+
+FolderListing list_folder(const std::wstring& folder) {
+    return listed(folder, [](std::wstring_view) { return true; });
+}
+
+std::vector<ListedFile> files_with(const FolderListing& listing, std::wstring_view extension) {
+    std::vector<ListedFile> files;
+    for (const ListedFile& file : listing.files) {
+        if (has_extension(file.name, extension)) {
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
+FolderEntries entries_of(const FolderListing& listing, std::wstring_view extension) {
+    return {names_of(files_with(listing, extension)), listing.folders,
+            holding_names(listing.files, extension)};
+}
+
+FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension) {
+    FolderListing listing =
+        listed(folder, [extension](std::wstring_view name) { return holds_text(name, extension); });
+    return entries_of(listing, extension);
 }
 
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern_in(folder, L"*" + std::wstring(extension)).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && has_extension(name, extension)) {
-            names.push_back(name);
-        }
-    } while (FindNextFileW(search, &found) != 0);
-    FindClose(search);
-    std::sort(names.begin(), names.end(), by_name);
-    return names;
+    return entries_in(folder, extension).files;
 }
 
 }  // namespace check

@@ -16,19 +16,20 @@ namespace {
 // folder or two deeper than they should.
 constexpr int kDeepest = 3;
 
+constexpr std::wstring_view kAsiExtension = L".asi";
+
 // The longest path that a program builds in a buffer of the platform's
 // usual size, with its terminator.
 constexpr std::size_t kLongestAnsiPath = 259;
 
 CopyCheck check_copy_file(const std::wstring& path, std::wstring_view name);
 
-// The copies of `relative` inside `root`, then those of the folders in it,
-// in name order, down to kDeepest. `changed` is the part of `relative`
-// through a folder whose name the platform changes in a path, if any:
-// the copies below it are read through a path that keeps it.
+// The copies of `relative` inside `root`, listed as `entries`, then those
+// of the folders in it, in name order, down to kDeepest. `changed` is the
+// part of `relative` through a folder whose name the platform changes in a
+// path, if any: the copies below it are read through a path that keeps it.
 void find_copies(const std::wstring& root, const std::wstring& relative, const std::wstring& changed,
-                 int depth, std::vector<FoundCopy>& copies) {
-    const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
+                 int depth, const FolderEntries& entries, std::vector<FoundCopy>& copies) {
     std::vector<std::wstring> names = entries.files;
     if (depth == 0) {
         names.insert(names.end(), entries.holding.begin(), entries.holding.end());
@@ -46,7 +47,7 @@ void find_copies(const std::wstring& root, const std::wstring& relative, const s
         for (const std::wstring& folder : entries.folders) {
             const std::wstring inner = relative + folder + L'\\';
             find_copies(root, inner, changed.empty() ? folder_changed_in_paths(root, inner) : changed,
-                        depth + 1, copies);
+                        depth + 1, entries_in(path_in(root, inner), kAsiExtension), copies);
         }
     }
 }
@@ -226,8 +227,12 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 }
 
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
+    return find_plugin_copies(folder, list_folder(folder));
+}
+
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const FolderListing& listing) {
     std::vector<FoundCopy> found;
-    find_copies(folder, L"", L"", 0, found);
+    find_copies(folder, L"", L"", 0, entries_of(listing, kAsiExtension), found);
     return found;
 }
 

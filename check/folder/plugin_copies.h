@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/folder/folder_listing.h"
 #include "check/folder/loader_places.h"
 #include "check/program/program_file.h"
 
@@ -111,6 +112,9 @@ struct PluginCopies {
 // the game, those whose names hold ".asi" anywhere too ("Vasperine.asi.bak"),
 // which some loaders load.
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
+// The same, with `folder` as `listing` gives it, listed once for all the
+// folder's checks.
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const FolderListing& listing);
 
 // What the loaders make of each: whether one loads it and, if not, what
 // keeps it from loading and what to do.
