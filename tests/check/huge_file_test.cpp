@@ -213,7 +213,8 @@ TEST(HugeFile, AFileCutShortBetweenItsPartsEndsWhereItNowEnds) {
     std::vector<std::wstring> held;
     const std::vector<check::Loader> loaders = check::loaders_in(folder.path(), held, cut);
     ASSERT_EQ(loaders.size(), 1U);
-    EXPECT_TRUE(loaders[0].reads_ansi_names);
+    // Only ".asi" lies there: a loader of a kind the check does not know.
+    EXPECT_EQ(loaders[0].kind, nullptr);
 }
 
 // How many threads a folder's work takes: one a processor that the
