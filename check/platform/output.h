@@ -9,8 +9,9 @@
 namespace check {
 
 // False when the line could not be written whole: a full disk, a closed
-// handle or pipe. A report that is lost is no report. To a console, a line
-// wider than it is wraps at words; to a pipe or a file it stays whole.
+// handle or pipe, a console that took only part of it. A report that is
+// lost is no report. To a console, a line wider than it is, in the columns
+// its characters take, wraps at words; to a pipe or a file it stays whole.
 [[nodiscard]] bool write_line(const std::wstring& line);
 
 // When the console was opened for this process alone, as it is when a
