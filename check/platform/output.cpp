@@ -102,12 +102,12 @@ bool write_line(const std::wstring& line) {
     return write_console_line(console, line);
 }
 
-void hold_own_console_open() {
+void hold_own_console_open(const wchar_t* prompt) {
     DWORD processes[2];
     if (!is_console(standard_output()) || GetConsoleProcessList(processes, 2) != 1 || on_unix_terminal()) {
         return;
     }
-    write_text(L"Press Enter to close.");
+    write_text(prompt);
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     wchar_t typed[64];
     DWORD read = 0;

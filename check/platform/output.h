@@ -16,9 +16,9 @@ namespace check {
 
 // When the console was opened for this process alone, as it is when a
 // player double-clicks the check, its window closes with the process:
-// then this asks for Enter and waits for it. From a console of its own
-// caller, from a Unix terminal under Wine, or with its output redirected,
-// it returns at once.
-void hold_own_console_open();
+// then this writes `prompt`, which asks for Enter, and waits for it. From
+// a console of its own caller, from a Unix terminal under Wine, or with
+// its output redirected, it returns at once.
+void hold_own_console_open(const wchar_t* prompt);
 
 }  // namespace check
