@@ -90,6 +90,15 @@ struct SteamSetLoader {
     std::wstring modes;  // as typed, "n,b"
 };
 
+// What the folder's programs make of one of its loaders.
+struct LoaderFacts {
+    // Its places, with the folders it keeps for each program that loads it.
+    LoaderPlaces places;
+    // Its settings for one of those programs have it load, though its
+    // settings for all do not.
+    bool loads_for_a_program;
+};
+
 // What the check finds of a game's folder, beside its programs: the copies
 // of the plugin and what the loaders make of them, and what calls for a
 // note.
@@ -102,6 +111,7 @@ struct FolderFacts {
     bool path_outside_code_page;
     std::vector<WineNoteFacts> wine_notes;  // under Wine only
     unsigned ansi_code_page;                // the system's, in which ANSI loaders spell names
+    std::vector<LoaderFacts> loaders = {};  // one for each of the folder's loaders, in their order
     // Under Wine, for a folder with a loader that Wine has a DLL of: what
     // Steam will set for the game, and the loaders it sets native then
     // builtin, which then need no note.
