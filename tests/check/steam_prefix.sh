@@ -92,8 +92,8 @@ case_name="options set"
 write_options 'WINEDLLOVERRIDES=\"dinput8=n,b\" %command%'
 run_check "$case_name"
 show_output "$case_name"
-expect_line "$case_name" "READY: game.exe loads dinput8.dll, which loads Vasperine.asi. Start the game."
-expect_line "$case_name" "  loader: dinput8.dll, which looks for .asi files here; Steam's launch options set dinput8=n,b"
+expect_line "$case_name" "READY: game.exe loads dinput8.dll, which loads Vasperine.asi. Start the game from its own folder."
+expect_line "$case_name" "  loader: dinput8.dll, which looks for .asi files in the folder the game is started from; Steam's launch options set dinput8=n,b"
 expect_no_line "$case_name" "  note: under Wine"
 expect_no_line "$case_name" "is not running in this Wine prefix"
 

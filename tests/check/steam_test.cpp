@@ -15,6 +15,7 @@
 
 #include "check/answer/answer.h"
 #include "check/folder/folder_report.h"
+#include "check/folder/loader_kinds.h"
 #include "check/platform/wine_overrides.h"
 #include "check/steam/launch_option_line.h"
 #include "check/steam/launch_options.h"
@@ -616,9 +617,16 @@ struct GameWithTwoLoaders {
 GameWithTwoLoaders game_with_two_loaders(const std::wstring& path) {
     GameWithTwoLoaders made;
     made.folder.path = path;
+    // Of a kind that looks beside itself and needs nothing more.
+    const auto& kinds = check::loader_kinds();
+    const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const check::LoaderKind& each) {
+        return each.base == check::LoaderBase::own_folder && each.in_base && !each.needs_companion &&
+               !each.at_start_only;
+    });
     for (const wchar_t* name : {L"dinput8.dll", L"winmm.dll"}) {
         check::Loader loader;
         loader.name = name;
+        loader.kind = kind == kinds.end() ? nullptr : &*kind;
         made.folder.loaders.push_back(loader);
     }
     const std::vector<check::LoaderReach> reach = {check::LoaderReach::imports, check::LoaderReach::names};
@@ -632,7 +640,9 @@ GameWithTwoLoaders game_with_two_loaders(const std::wstring& path) {
 }
 
 struct Told {
-    std::vector<std::wstring> lines;  // the block's loader lines and notes
+    // The block's notes, and its loader lines, each cut to the loader's
+    // name and what it says of Steam's launch options.
+    std::vector<std::wstring> lines;
     std::vector<std::wstring> wine_steps;
 };
 
@@ -642,7 +652,11 @@ Told told_for(const std::wstring& path, const check::ReadOnlySource& source) {
     const check::FolderFacts facts = check::folder_facts(made.folder, platform);
     Told told;
     for (const std::wstring& line : check::folder_lines(facts)) {
-        if (line.rfind(L"  loader: ", 0) == 0 || line.rfind(L"  note: ", 0) == 0) {
+        if (line.rfind(L"  loader: ", 0) == 0) {
+            const std::size_t steam = line.find(L"; Steam's");
+            told.lines.push_back(line.substr(0, line.find(L',')) +
+                                 (steam == std::wstring::npos ? L"" : line.substr(steam)));
+        } else if (line.rfind(L"  note: ", 0) == 0) {
             told.lines.push_back(line);
         }
     }
@@ -674,8 +688,8 @@ TEST(SteamFolder, TheLaunchOptionsDecideTheWineNotesAndGiveOneLaunchOption) {
         L" (Steam's launch options for this game, AppID 480, do not set it; options typed in the last "
         L"minutes may "
         L"not be saved yet: start the game once or restart Steam)";
-    const std::wstring dinput8 = L"  loader: dinput8.dll, which looks for .asi files here";
-    const std::wstring winmm = L"  loader: winmm.dll, which looks for .asi files here";
+    const std::wstring dinput8 = L"  loader: dinput8.dll";
+    const std::wstring winmm = L"  loader: winmm.dll";
     const std::wstring set_to = L"Set the game's launch options on Steam to: ";
     struct Case {
         const char* what;
