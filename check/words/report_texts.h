@@ -79,6 +79,9 @@ inline constexpr const wchar_t* kGetLoader =
     L"Get an ASI loader for 32-bit games and put it beside {program}.";
 inline constexpr const wchar_t* kReplace64BitLoader =
     L"Replace {loader} with the 32-bit build of its loader: {program} cannot start with a 64-bit one.";
+inline constexpr const wchar_t* kReplaceLateLoader =
+    L"Get an ASI loader of another kind and put it beside {program}: {loader} loads .asi files only as a "
+    L"game starts, and {program} loads it later.";
 inline constexpr const wchar_t* kCopyPlugin = L"Copy Vasperine.asi into {place}.";
 inline constexpr const wchar_t* kMoveCopy = L"Move {copy} into {place}.";
 inline constexpr const wchar_t* kRenameCopy = L"Rename {copy} to Vasperine.asi.";

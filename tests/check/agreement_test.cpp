@@ -501,7 +501,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
           "game is started from and in scripts\\ there"},
          0,
          {"NOT READY: 1 thing to do:",
-          "  1. Get an ASI loader for 32-bit games and put it beside loader-counting-game.exe."}},
+          "  1. Get an ASI loader of another kind and put it beside loader-counting-game.exe: asi_loader.dll "
+          "loads .asi files only as a game starts, and loader-counting-game.exe loads it later."}},
         {"the classic kind's folder of the program",
          "VASPERINE_LOADER_CLASSIC",
          "VASPERINE_GAME_HOST",
