@@ -188,12 +188,15 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
     std::size_t working = folder.loaders.size();
     std::size_t stopped = folder.loaders.size();
     std::size_t lacking = folder.loaders.size();
+    std::size_t late = folder.loaders.size();
     std::wstring unknown;
     for (const std::size_t i : reached) {
         const Loader& loader = folder.loaders[i];
         if (loader.sixty_four_bit && checked.reach[i] == LoaderReach::imports) {
             own.push_back({StepKind::replace_64bit_loader, program, loader.name, {}, {}, {}, {}});
-        } else if (loader.sixty_four_bit || too_late(i)) {
+        } else if (too_late(i) && !loader.sixty_four_bit) {
+            late = late == folder.loaders.size() ? i : late;
+        } else if (loader.sixty_four_bit) {
             continue;
         } else if (loader.kind == nullptr && unknown.empty()) {
             unknown = loader.name;
@@ -251,6 +254,9 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
         // A DLL that another program holds may be the loader it needs.
         unsettled.held = true;
         return;
+    } else if (!loaded && own.empty() && late != folder.loaders.size()) {
+        own.push_back({StepKind::replace_late_loader, program, folder.loaders[late].name, {}, {}, {}, {}});
+        add_if(own, copy_step(facts, nullptr, nullptr));
     } else if (!loaded && own.empty()) {
         own.push_back({StepKind::get_loader, program, {}, {}, {}, {}, {}});
         add_if(own, copy_step(facts, nullptr, nullptr));
@@ -349,9 +355,9 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
     }
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
         const auto group = [](StepKind kind) {
-            return kind <= StepKind::replace_64bit_loader ? 0
-                   : kind <= StepKind::download_again     ? 1
-                                                          : static_cast<int>(kind);
+            return kind <= StepKind::replace_late_loader ? 0
+                   : kind <= StepKind::download_again    ? 1
+                                                         : static_cast<int>(kind);
         };
         return group(a.kind) < group(b.kind);
     });

@@ -42,6 +42,7 @@ enum class StepKind : std::uint8_t {
     get_loader,             // for `program`
     add_companion,          // the game's own `loader`, renamed `copy`, beside the loader
     replace_64bit_loader,   // `loader`, which `program` imports
+    replace_late_loader,    // `loader`, which loads only as a program starts and `program` loads later
     copy_plugin,            // into `place`
     move_copy,              // `copy` into `place`
     rename_copy,            // `copy`

@@ -151,6 +151,9 @@ std::wstring step_text(const Step& step) {
         case StepKind::replace_64bit_loader:
             return fill(texts::kReplace64BitLoader,
                         {{L"loader", printable(step.loader)}, {L"program", printable(step.program)}});
+        case StepKind::replace_late_loader:
+            return fill(texts::kReplaceLateLoader,
+                        {{L"loader", printable(step.loader)}, {L"program", printable(step.program)}});
         case StepKind::copy_plugin:
             return fill(texts::kCopyPlugin, {{L"place", printable(step.place)}});
         case StepKind::move_copy:

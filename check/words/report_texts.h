@@ -79,6 +79,9 @@ inline constexpr const wchar_t* kGetLoader =
     L"Get an ASI loader for 32-bit games and put it beside {program}.";
 inline constexpr const wchar_t* kReplace64BitLoader =
     L"Replace {loader} with the 32-bit build of its loader: {program} cannot start with a 64-bit one.";
+inline constexpr const wchar_t* kReplaceLateLoader =
+    L"Get an ASI loader of another kind and put it beside {program}: {loader} loads .asi files only as a "
+    L"game starts, and {program} loads it later.";
 inline constexpr const wchar_t* kCopyPlugin = L"Copy Vasperine.asi into {place}.";
 inline constexpr const wchar_t* kMoveCopy = L"Move {copy} into {place}.";
 inline constexpr const wchar_t* kRenameCopy = L"Rename {copy} to Vasperine.asi.";
@@ -246,7 +249,8 @@ inline constexpr const wchar_t* kHeldSettings =
     L"again";
 inline constexpr const wchar_t* kNoLoaderInFolder = L"  loader: none: no DLL here looks for .asi files";
 inline constexpr const wchar_t* kCopiesNote =
-    L"  note: {count} copies of Vasperine.asi; a loader loads each of them; keep one";
+    L"  note: {count} copies of Vasperine.asi; a loader loads each of them; keep {copy} and delete the "
+    L"others";
 inline constexpr const wchar_t* kAnsiPathNote =
     L"  note: this folder's path has characters outside the system's ANSI code page; loaders that read ANSI "
     L"paths cannot load plugins from here";

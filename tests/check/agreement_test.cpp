@@ -227,7 +227,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
           {L"update\\Vasperine.asi", ""},
           {L"global.ini", "[GlobalSets]\r\nLoadPlugins=\r\nLoadRecursively=\r\nDontLoadFromDllMain=''\r\n"}},
          {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v, everywhere,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep "
+          "scripts\\SomeMod\\Vasperine.asi and delete the others"},
          2},
         {"numbers as the platform reads them",
          "VASPERINE_LOADER_WIDE",
@@ -267,7 +268,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          {{L"Vasperine.asi", ""}, {L"scripts\\" + std::wstring(230, L'm') + L"\\Vasperine-long.asi", ""}},
          {"  plugin: Vasperine.asi" + v,
           "  plugin: scripts\\" + std::string(230, 'm') + "\\Vasperine-long.asi" + v, everywhere,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep Vasperine.asi and delete the "
+          "others"},
          2},
         // The game's folder 234 characters long, so that the game's path
         // is shorter than 260 and a renamed copy's path is not.
@@ -501,7 +503,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
           "game is started from and in scripts\\ there"},
          0,
          {"NOT READY: 1 thing to do:",
-          "  1. Get an ASI loader for 32-bit games and put it beside loader-counting-game.exe."}},
+          "  1. Get an ASI loader of another kind and put it beside loader-counting-game.exe: asi_loader.dll "
+          "loads .asi files only as a game starts, and loader-counting-game.exe loads it later."}},
         {"the classic kind's folder of the program",
          "VASPERINE_LOADER_CLASSIC",
          "VASPERINE_GAME_HOST",
