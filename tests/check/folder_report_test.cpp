@@ -704,8 +704,7 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "scripts\\, patch\\ and more\\; dinput8.ini sets LoadExtraPlugins=mods/Vasperine.asi | "
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep mods\\Vasperine.asi and "
-          "delete the others"}},
+          copies_note(2, "mods\\Vasperine.asi")}},
         {"a value that gives no number keeps the one before it",
          {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
           {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},
