@@ -28,6 +28,7 @@
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"
+#include "tests/check/sample_programs.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
 #include "tests/check/test_resource.h"
@@ -35,11 +36,7 @@
 
 namespace {
 
-// The note on copies that loaders load, naming the one to keep.
-std::string copies_note(int count, const std::string& kept) {
-    return "  note: " + std::to_string(count) +
-           " copies of Vasperine.asi; a loader loads each of them; keep " + kept + " and delete the others";
-}
+using sample_programs::copies_note;
 
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
