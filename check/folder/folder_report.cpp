@@ -8,6 +8,7 @@
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
+#include "check/platform/system_folder.h"
 #include "check/platform/two_threads.h"
 #include "check/platform/wine_overrides.h"
 

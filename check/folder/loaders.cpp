@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "check/folder/folder_listing.h"
 #include "check/folder/loader_names.h"
+#include "check/platform/folder_listing.h"
 #include "check/platform/printable.h"
 #include "check/platform/two_threads.h"
 #include "check/program/program_headers.h"

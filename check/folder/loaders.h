@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check/folder/loader_places.h"
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
 
 namespace check {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "check/folder/folder_listing.h"
 #include "check/platform/ansi_path.h"
+#include "check/platform/folder_listing.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
 #include "check/program/program_file.h"

@@ -9,7 +9,7 @@
 #define PSAPI_VERSION 2
 #include <psapi.h>
 
-#include "check/platform/wine_overrides.h"
+#include "check/platform/system_folder.h"
 
 namespace check {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check/platform/file_names.h"
+#include "check/platform/system_folder.h"
 
 namespace check {
 namespace {
@@ -172,24 +173,11 @@ bool running_under_wine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::wstring system_folder() {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder;
-        }
-        folder.resize(length);
-    }
-}
-
 bool wine_has_own_dll(const std::wstring& folder, std::wstring_view dll_name) {
     if (folder.empty() || dll_name.empty() || has_folder(dll_name)) {
         return false;
     }
-    const DWORD attributes = GetFileAttributesW(path_in(folder, dll_name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return folder_holds_file(folder, dll_name);
 }
 
 WineLoadOrder load_order_of(std::wstring_view modes) {

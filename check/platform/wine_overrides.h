@@ -15,9 +15,6 @@ namespace check {
 // This process runs under Wine: its ntdll.dll exports wine_get_version.
 bool running_under_wine();
 
-// The system folder, where Wine lays out a file for each DLL of its own.
-std::wstring system_folder();
-
 // Whether Wine has a DLL of its own by the name `dll_name`: `folder`, the
 // system folder, holds a file of that name. For another name Wine has
 // nothing to take in place of the folder's file, whatever its settings.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "check/platform/mapped_memory.h"
+#include "check/program/pe_format.h"
 
 namespace check {
 namespace {
@@ -92,14 +92,14 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     if (!read_block(data, size, root, length) || root.key != L"VS_VERSION_INFO") {
         return facts;
     }
-    VS_FIXEDFILEINFO fixed{};
+    pe::FixedFileInfo fixed{};
     if (root.value_size >= sizeof fixed) {
         std::memcpy(&fixed, root.value, sizeof fixed);
-        if (fixed.dwSignature == VS_FFI_SIGNATURE) {
+        if (fixed.dwSignature == pe::kFixedFileInfoSignature) {
             facts.has_file_version = true;
-            facts.file_version[0] = HIWORD(fixed.dwFileVersionMS);
-            facts.file_version[1] = LOWORD(fixed.dwFileVersionMS);
-            facts.file_version[2] = HIWORD(fixed.dwFileVersionLS);
+            facts.file_version[0] = static_cast<std::uint16_t>(fixed.dwFileVersionMS >> 16);
+            facts.file_version[1] = static_cast<std::uint16_t>(fixed.dwFileVersionMS);
+            facts.file_version[2] = static_cast<std::uint16_t>(fixed.dwFileVersionLS >> 16);
         }
     }
     for_each_block(root.children, root.children_size, [&facts](const Block& info) {
@@ -117,28 +117,13 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     return facts;
 }
 
-VersionFacts version_of(HMODULE mapping) {
-    // A crafted or damaged resource directory may point anywhere: each call
-    // goes only on what the one before it gave, since the platform's
-    // resource calls read what they are given unchecked. SizeofResource
-    // reads the data entry that FindResourceW points at, which may lie past
-    // the mapping, wholly (where LoadResource fails on it) or only in its
-    // size (where LoadResource, which reads just its start, succeeds).
-    HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    if (found == nullptr ||
-        !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+VersionFacts version_of(const ImageMapping& mapping) {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (!mapping.version_resource(data, size)) {
         return {};
     }
-    HGLOBAL loaded = LoadResource(mapping, found);
-    if (loaded == nullptr) {
-        return {};
-    }
-    const DWORD size = SizeofResource(mapping, found);
-    const void* data = size != 0 ? LockResource(loaded) : nullptr;
-    if (data == nullptr || !mapped_readable(reinterpret_cast<std::uintptr_t>(data), size)) {
-        return {};
-    }
-    return parse_version_resource(static_cast<const std::uint8_t*>(data), size);
+    return parse_version_resource(data, size);
 }
 
 }  // namespace check

@@ -5,11 +5,11 @@
 // resource calls on a mapping of the file as an image resource, so that no
 // DLL beyond the system's own is needed and nothing of the file runs.
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "check/platform/image_mapping.h"
 
 namespace check {
 
@@ -19,7 +19,7 @@ struct VersionFacts {
     std::wstring original_filename;      // empty when the resource gives none
 };
 
-VersionFacts version_of(HMODULE mapping);
+VersionFacts version_of(const ImageMapping& mapping);
 
 // The facts of a version resource's bytes, as the resource holds them.
 VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size);

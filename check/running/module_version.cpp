@@ -1,10 +1,10 @@
 #include "check/running/module_version.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "check/program/pe_format.h"
 
 namespace check {
 namespace {
@@ -46,7 +46,7 @@ private:
 bool directory_entry(const ModuleReader& reader, std::uint32_t root, std::uint32_t directory,
                      std::uint16_t id, std::uint32_t& found, bool& is_directory, ReadFault& fault,
                      bool& failed) {
-    IMAGE_RESOURCE_DIRECTORY header{};
+    pe::ResourceDirectory header{};
     if (!reader.read(std::uint64_t{root} + directory, &header, sizeof header, fault, failed)) {
         return false;
     }
@@ -55,7 +55,7 @@ bool directory_entry(const ModuleReader& reader, std::uint32_t root, std::uint32
     if (count == 0) {
         return false;
     }
-    std::vector<IMAGE_RESOURCE_DIRECTORY_ENTRY> entries(count);
+    std::vector<pe::ResourceDirectoryEntry> entries(count);
     if (!reader.read(std::uint64_t{root} + directory + sizeof header, entries.data(),
                      static_cast<std::uint32_t>(count * sizeof entries[0]), fault, failed)) {
         return false;
@@ -78,33 +78,32 @@ bool module_version(const OpenedProcess& process, const ModuleEntry& module, Ver
     facts = {};
     const ModuleReader reader(process, module);
     bool failed = false;
-    IMAGE_DOS_HEADER dos{};
+    pe::DosHeader dos{};
     if (!reader.read(0, &dos, sizeof dos, fault, failed)) {
         return !failed;
     }
-    IMAGE_NT_HEADERS32 nt{};
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE ||
+    pe::NtHeaders32 nt{};
+    if (dos.e_magic != pe::kDosSignature ||
         !reader.read(static_cast<std::uint32_t>(dos.e_lfanew), &nt, sizeof nt, fault, failed)) {
         return !failed;
     }
-    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC ||
-        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_RESOURCE) {
+    if (nt.Signature != pe::kNtSignature || nt.OptionalHeader.Magic != pe::kOptional32Magic ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= pe::kDirectoryResource) {
         return true;
     }
-    const std::uint32_t root = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+    const std::uint32_t root = nt.OptionalHeader.DataDirectory[pe::kDirectoryResource].VirtualAddress;
     if (root == 0) {
         return true;
     }
     // The version resource's type, its name and its first language.
     std::uint32_t at = 0;
     bool is_directory = true;
-    constexpr std::uint16_t kVersionType = 16;  // RT_VERSION
-    for (const std::uint16_t id : {kVersionType, std::uint16_t{VS_VERSION_INFO}, std::uint16_t{0}}) {
+    for (const std::uint16_t id : {pe::kResourceTypeVersion, pe::kVersionResourceId, std::uint16_t{0}}) {
         if (!is_directory || !directory_entry(reader, root, at, id, at, is_directory, fault, failed)) {
             return !failed;
         }
     }
-    IMAGE_RESOURCE_DATA_ENTRY data{};
+    pe::ResourceDataEntry data{};
     if (is_directory || !reader.read(std::uint64_t{root} + at, &data, sizeof data, fault, failed)) {
         return !failed;
     }

@@ -1,17 +1,16 @@
 #include "check/running/running_block.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "check/folder/plugin_copies.h"
+#include "check/platform/error_codes.h"
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
+#include "check/platform/system_folder.h"
 #include "check/platform/wine_overrides.h"
-#include "check/program/file_reader.h"
 #include "check/program/program_file.h"
 #include "check/running/build_fields.h"
 #include "check/running/module_version.h"
@@ -36,7 +35,7 @@ std::wstring fault_line(const ProcessPlatform& platform, std::uint32_t id, const
     if (fault.ended) {
         return kEndedLine;
     }
-    if (fault.error != ERROR_ACCESS_DENIED) {
+    if (fault.error != kErrorAccessDenied) {
         return L"  error: cannot be read: " + platform_message(fault.error);
     }
     if (platform.own_elevation() != Elevation::elevated &&
@@ -212,7 +211,7 @@ Reading process_lines(const OpenedProcess& process, const GameFolder& folder, co
     std::vector<ModuleEntry> modules;
     unsigned long error = 0;
     if (!process.platform().modules(process.handle(), modules, error) || modules.empty()) {
-        fault = process.fault(modules.empty() && error == 0 ? ERROR_PARTIAL_COPY : error);
+        fault = process.fault(modules.empty() && error == 0 ? kErrorPartialCopy : error);
         return fault.ended ? Reading::failed : Reading::not_started;
     }
     BuildFields main_image{};
@@ -280,7 +279,7 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
             if (!process.opened()) {
                 // A process that has gone is not running; one that refuses
                 // to be opened can be told by its name alone.
-                if (process.open_error() == ERROR_INVALID_PARAMETER) {
+                if (process.open_error() == kErrorInvalidParameter) {
                     continue;
                 }
                 block.push_back(fault_line(platform, entry.id, {false, process.open_error()}));

@@ -21,7 +21,10 @@
 #include <vector>
 
 #include "check/folder/folder_report.h"
+#include "check/platform/error_codes.h"
+#include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
+#include "check/platform/system_folder.h"
 #include "check/platform/wine_overrides.h"
 #include "check/program/program_file.h"
 #include "check/running/running_block.h"

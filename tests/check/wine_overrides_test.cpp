@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "check/platform/system_folder.h"
 #include "check/platform/wine_overrides.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"

@@ -1,10 +1,8 @@
-#include "check/folder/folder_listing.h"
+#include "check/platform/folder_listing.h"
 
 #include <windows.h>
 
 #include <algorithm>
-
-#include "check/program/file_reader.h"
 
 namespace check {
 
