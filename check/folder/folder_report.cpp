@@ -8,9 +8,8 @@
 #include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
-#include "check/platform/system_folder.h"
 #include "check/platform/two_threads.h"
-#include "check/platform/wine_overrides.h"
+#include "check/wine/wine_overrides.h"
 
 namespace check {
 namespace {
@@ -112,6 +111,9 @@ constexpr WineNote kWineNotes[] = {
     {WineLoadOrder::native_only,
      L"  note: under Wine, {name} here is set native only, so the game cannot reach the system's own {name} "
      L"through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"{stem}=n,b\" %command%"},
+    {WineLoadOrder::disabled,
+     L"  note: under Wine, {name} here is disabled, so the game cannot start; set it native then builtin: "
+     L"WINEDLLOVERRIDES=\"{stem}=n,b\" %command%"},
 };
 
 // A note's text for the loader `name`.
@@ -164,7 +166,7 @@ bool seen_loaded(const GameFolder& folder, const std::wstring& program, const Lo
 // from the folder has what it needs, whatever the settings the check
 // reads: no note counts it, and none is given when it leaves no program.
 void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vector<LoadedLoader>& loaded,
-                    std::vector<std::wstring>& lines) {
+                    const WineSettingsSource& settings, std::vector<std::wstring>& lines) {
     const Loader& loader = folder.loaders[index];
     const std::wstring dll_path = path_in(folder.path, loader.name);
     std::vector<std::wstring> programs = programs_reaching(folder, index);
@@ -180,10 +182,10 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
     std::vector<WineLoadOrder> orders;
     orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
-        orders.push_back(wine_load_order(dll_path, program));
+        orders.push_back(wine_load_order(dll_path, program, settings));
     }
     if (programs.empty()) {
-        orders.push_back(wine_load_order(dll_path, L""));
+        orders.push_back(wine_load_order(dll_path, L"", settings));
     }
     for (const WineNote& note : kWineNotes) {
         std::wstring those;
@@ -249,7 +251,7 @@ std::vector<std::wstring> held_loader_lines(const GameFolder& folder) {
 }
 
 FolderPlatform this_platform() {
-    return {running_under_wine(), ansi_code_page(), system_folder()};
+    return {running_under_wine(), ansi_code_page(), &this_system_wine_settings()};
 }
 
 std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPlatform& platform,
@@ -284,8 +286,8 @@ std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPla
             // Where Wine has no DLL of the loader's name, it loads the
             // folder's file whatever its settings.
             if (!folder.loaders[i].sixty_four_bit &&
-                wine_has_own_dll(platform.system_folder, folder.loaders[i].name)) {
-                add_wine_notes(folder, i, loaded, lines);
+                wine_has_own_dll(*platform.wine_settings, folder.loaders[i].name)) {
+                add_wine_notes(folder, i, loaded, *platform.wine_settings, lines);
             }
         }
     }

@@ -9,6 +9,7 @@
 
 #include "check/folder/loaders.h"
 #include "check/folder/plugin_copies.h"
+#include "check/platform/wine_settings.h"
 
 namespace check {
 
@@ -50,7 +51,7 @@ private:
 struct FolderPlatform {
     bool under_wine;
     unsigned ansi_code_page;
-    std::wstring system_folder;  // where Wine lays out a file for each DLL of its own
+    const WineSettingsSource* wine_settings;  // Wine's settings and the DLLs of its own
 };
 
 // This system's answers.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/platform/wine_overrides.h"
+#include "check/platform/wine_settings.h"
 
 namespace check {
 namespace {

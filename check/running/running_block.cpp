@@ -10,7 +10,6 @@
 #include "check/platform/numbers.h"
 #include "check/platform/printable.h"
 #include "check/platform/system_folder.h"
-#include "check/platform/wine_overrides.h"
 #include "check/program/program_file.h"
 #include "check/running/build_fields.h"
 #include "check/running/module_version.h"
