@@ -392,6 +392,7 @@ TEST(Agreement, EachFormOfASettingReadsAsWineLoadsBy) {
         {L"native,builtin", Order::native_then_builtin, REG_EXPAND_SZ},
         {L"n,b", Order::native_then_builtin, REG_BINARY, false},
         {L"native\0builtin\0"s, Order::native_only, REG_MULTI_SZ},
+        {L"n\0,b\0"s, Order::native_only, REG_MULTI_SZ},
         // Into a buffer of 80 bytes: 33 characters and the zero fit, 34
         // do not, and count as no setting.
         {L"n,b" + std::wstring(30, L','), Order::native_then_builtin},

@@ -958,7 +958,7 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
         // Any type, read as text up to its first zero.
         {global, L"vasperineproxym", {check::kRegistryExpandableText, utf16_bytes(L"native,builtin\0"s)}},
         {global, L"vasperineproxyn", {check::kRegistryBinary, utf16_bytes(L"n,b")}},
-        {global, L"vasperineproxyo", {check::kRegistryTexts, utf16_bytes(L"native\0builtin\0\0"s)}},
+        {global, L"vasperineproxyo", {check::kRegistryTexts, utf16_bytes(L"native\0,builtin\0\0"s)}},
         // 34 characters: too long for Wine to read, so as none.
         {global, L"vasperineproxyp", text_value(L"native,builtin" + std::wstring(20, L' '))},
         // Empty: the DLL disabled.
