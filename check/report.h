@@ -1,28 +1,29 @@
 #pragma once
 
-// What the check tells of one program file: which known build it is, where
-// the plugin's patch sites lie in it and what they hold, and whether the
-// plugin will patch it, by the same table and rules as the plugin itself.
+// The whole report of one run: for each folder checked, its heading and
+// the answer, first; then the details, each program's block, each
+// folder's and the running game's, as support reads them.
 
 #include <string>
 #include <vector>
 
 namespace check {
 
-struct ProgramReport {
-    std::vector<std::wstring> lines;  // the lines printed under the file's name
-    bool checked;                     // false when the file could not be checked
+class GameFolders;
+
+// A file to check.
+struct Target {
+    std::wstring shown;  // the file as named, or its name beside the check
+    std::wstring path;
 };
 
-class GameFolders;
-class ProgramFile;
+struct WholeReport {
+    std::vector<std::wstring> lines;
+    bool all_checked;  // every file could be checked
+};
 
-// The report on the program at `path`. With `folders`, a program that could
-// be checked also gets a line for each loader of its folder, found there
-// once for all the programs of that folder.
-ProgramReport check_program(const std::wstring& path, GameFolders* folders = nullptr);
-
-// The same, opening the file through `program`, which has opened none.
-ProgramReport check_program(ProgramFile& program, const std::wstring& path, GameFolders* folders = nullptr);
+// The report on `targets`. `folders` holds the folders to report on beside
+// those of the files, such as the check's own when it was given none.
+WholeReport whole_report(const std::vector<Target>& targets, GameFolders& folders);
 
 }  // namespace check

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the check tells of a game's folder after its programs: whether
-// Vasperine.asi will be loaded there at all.
+// A game's folder as the check finds it: its loaders, the copies of
+// Vasperine.asi there, the programs checked in it, and whether the plugin
+// will be loaded there at all.
 
 #include <deque>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "check/folder/loaders.h"
 #include "check/folder/plugin_copies.h"
-#include "check/platform/wine_settings.h"
+#include "check/wine/wine_overrides.h"
 
 namespace check {
 
@@ -66,15 +67,33 @@ struct LoadedLoader {
     std::wstring loader;   // the loader's file name
 };
 
-// One line for each DLL of the folder that may be a loader but that
-// another program holds unread, for the folder's block and each program's.
-std::vector<std::wstring> held_loader_lines(const GameFolder& folder);
+// A note that Wine's settings call for about one loader of the folder.
+struct WineNoteFacts {
+    std::size_t loader;  // its index in GameFolder::loaders
+    WineLoadOrder order;
+    // The programs whose settings give `order`, in name order; none when
+    // no checked program reaches the loader.
+    std::vector<std::wstring> programs;
+    bool names_programs;  // not every program that reaches it: the note names them
+};
 
-// The folder's block: its path, the copies of the plugin, the loaders and
-// the notes that apply; no Wine note about a loader counts a program that
+// What the check finds of a game's folder, beside its programs: the copies
+// of the plugin and what the loaders make of them, and what calls for a
+// note.
+struct FolderFacts {
+    const GameFolder* folder;
+    PluginCopies copies;
+    bool no_loader;  // no DLL here is a loader, nor held where it might be one
+    // Its path has characters outside the ANSI code page, and the loaders
+    // that would load from it read ANSI paths.
+    bool path_outside_code_page;
+    std::vector<WineNoteFacts> wine_notes;  // under Wine only
+    unsigned ansi_code_page;                // the system's, in which ANSI loaders spell names
+};
+
+// The folder's facts; no Wine note about a loader counts a program that
 // `loaded` shows loaded it from the folder.
-std::vector<std::wstring> folder_block(const GameFolder& folder,
-                                       const FolderPlatform& platform = this_platform(),
-                                       const std::vector<LoadedLoader>& loaded = {});
+FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platform = this_platform(),
+                         const std::vector<LoadedLoader>& loaded = {});
 
 }  // namespace check

@@ -129,7 +129,7 @@ Decided read_settings(const std::wstring& folder, const std::wstring& name, Load
             differs = !same_names(decided.*setting.list, defaults);
         }
         if (differs) {
-            std::wstring told = file + L" sets " + setting.key + L'=' + value.text;
+            SettingTold told{file, setting.key, value.text};
             if (s == kLoadPlugins && !decided.loads) {
                 places.settings = {std::move(told)};
                 return decided;

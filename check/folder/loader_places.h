@@ -19,16 +19,22 @@ struct LoaderWords {
     bool settings = false;   // it reads its settings files
 };
 
+// A setting as a loader's settings file holds it.
+struct SettingTold {
+    std::wstring file;  // relative to the loader's folder, "scripts\\global.ini"
+    std::wstring key;
+    std::wstring value;  // as the file spells it
+};
+
 struct LoaderPlaces {
     bool loads = true;                      // false: a setting makes it load nothing
     bool beside = true;                     // it looks in its own folder, the game's
     std::vector<std::wstring> subfolders;   // relative, each ending in a backslash, in the order it looks
     bool one_down = false;                  // and one folder down inside each subfolder
     std::vector<std::wstring> extra_files;  // files it loads besides, relative to its folder
-    // For each setting that differs from its default, "<file> sets
-    // <Key>=<value>", in the order of the settings; when it loads nothing,
-    // the one that stops it.
-    std::vector<std::wstring> settings;
+    // Each setting that differs from its default, in the order of the
+    // settings; when it loads nothing, the one that stops it.
+    std::vector<SettingTold> settings;
 };
 
 // Where the loader `name` ("dinput8.dll") in `folder`, a full path, looks,

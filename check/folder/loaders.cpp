@@ -8,7 +8,6 @@
 
 #include "check/folder/loader_names.h"
 #include "check/platform/folder_listing.h"
-#include "check/platform/printable.h"
 #include "check/platform/two_threads.h"
 #include "check/program/program_headers.h"
 #include "check/program/text_search.h"
@@ -227,12 +226,6 @@ bool imports(const std::vector<std::string>& imported, std::wstring_view loader)
     });
 }
 
-constexpr const wchar_t* kReachTexts[] = {
-    L", which this program imports",
-    L", which this program names and may load while it runs",
-    L", which this program does not name; it may still load through another DLL",
-};
-
 }  // namespace
 
 std::vector<Loader> loaders_in(const std::wstring& folder) {
@@ -310,48 +303,29 @@ std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const std::vect
     return reach;
 }
 
-std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loaders,
-                                               const std::vector<LoaderReach>& reach) {
-    if (loaders.empty()) {
-        return {L"  loader: none in this folder"};
-    }
-    std::vector<std::wstring> lines;
-    for (std::size_t i = 0; i < loaders.size(); ++i) {
-        std::wstring line =
-            L"  loader: " + printable(loaders[i].name) + kReachTexts[static_cast<int>(reach[i])];
-        // A program cannot start with a DLL it imports that the platform
-        // cannot load into it.
-        if (reach[i] == LoaderReach::imports && loaders[i].sixty_four_bit) {
-            line += L"; as a 64-bit DLL it keeps this program from starting";
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-std::vector<std::wstring> imported_loader_names_lines(const std::vector<std::string>& imported,
-                                                      const std::vector<Loader>& loaders,
-                                                      const std::vector<LoaderReach>& reach,
-                                                      const std::vector<std::wstring>& held) {
+std::optional<std::vector<std::wstring>> imported_loader_names(const std::vector<std::string>& imported,
+                                                               const std::vector<Loader>& loaders,
+                                                               const std::vector<LoaderReach>& reach,
+                                                               const std::vector<std::wstring>& held) {
     for (std::size_t i = 0; i < loaders.size() && i < reach.size(); ++i) {
         if (reach[i] == LoaderReach::imports && !loaders[i].sixty_four_bit) {
-            return {};
+            return std::nullopt;
         }
     }
     // A DLL that another program holds may be a loader that it imports.
     for (const std::wstring& name : held) {
         if (imports(imported, name)) {
-            return {};
+            return std::nullopt;
         }
     }
-    std::wstring names;
+    std::vector<std::wstring> names;
     for (const std::wstring_view loader_name : kLoaderNames) {
-        const std::wstring name = std::wstring(loader_name) + std::wstring(kDllExtension);
+        std::wstring name = std::wstring(loader_name) + std::wstring(kDllExtension);
         if (imports(imported, name)) {
-            names += (names.empty() ? L"" : L", ") + name;
+            names.push_back(std::move(name));
         }
     }
-    return {L"  loader names it imports: " + (names.empty() ? std::wstring(L"none") : names)};
+    return names;
 }
 
 }  // namespace check

@@ -6,6 +6,7 @@
 // files it looks for, so a DLL whose file holds the text ".asi" is one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,14 @@ std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstr
 std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const std::vector<std::string>& imported,
                                        const std::vector<Loader>& loaders);
 
-// One line for each of `loaders`, saying how the program reaches it.
-std::vector<std::wstring> program_loader_lines(const std::vector<Loader>& loaders,
-                                               const std::vector<LoaderReach>& reach);
-
 // For a program that imports none of the 32-bit `loaders` (or with none
-// in its folder), the line that tells which of the names plugin loaders
-// are made as it imports, in name order: a loader renamed to one of them
-// loads with it. No line for a program that imports one, nor one of the
-// `held` DLLs, which another program holds unread and may be loaders.
-std::vector<std::wstring> imported_loader_names_lines(const std::vector<std::string>& imported,
-                                                      const std::vector<Loader>& loaders,
-                                                      const std::vector<LoaderReach>& reach,
-                                                      const std::vector<std::wstring>& held = {});
+// in its folder), which of the names plugin loaders are made as it
+// imports, in name order: a loader renamed to one of them loads with it.
+// Nothing for a program that imports one, nor one of the `held` DLLs,
+// which another program holds unread and may be loaders.
+std::optional<std::vector<std::wstring>> imported_loader_names(const std::vector<std::string>& imported,
+                                                               const std::vector<Loader>& loaders,
+                                                               const std::vector<LoaderReach>& reach,
+                                                               const std::vector<std::wstring>& held = {});
 
 }  // namespace check

@@ -4,8 +4,6 @@
 
 #include "check/platform/ansi_path.h"
 #include "check/platform/folder_listing.h"
-#include "check/platform/numbers.h"
-#include "check/platform/printable.h"
 #include "check/program/program_file.h"
 #include "check/program/version_resource.h"
 
@@ -16,13 +14,6 @@ namespace {
 // loaders look one folder down inside their subfolders, and mods unpack a
 // folder or two deeper than they should.
 constexpr int kDeepest = 3;
-
-// A copy found, and what the loaders make of it.
-struct ToldCopy {
-    const FoundCopy& found;
-    bool reached = false;    // a loader looks where it lies
-    bool ansi_only = false;  // every loader that reaches it reads ANSI names
-};
 
 // The copies of `relative` inside `root`, then those of the folders in it,
 // in name order, down to kDeepest.
@@ -51,67 +42,43 @@ LoaderPlaces any_loader_places() {
     return places;
 }
 
-// Which loaders reach the copy; without one, a copy where any loader may
-// come to look counts, read as ANSI names may be.
-void reach_copy(const CopyReach& reach, ToldCopy& copy) {
+// Which loaders reach the copy, and whether every one that does reads ANSI
+// names; without one, a copy where any loader may come to look counts,
+// read as ANSI names may be.
+bool reach_copy(const CopyReach& reach, ToldCopy& copy) {
+    const std::wstring path = copy.found.folder + copy.found.name;
     if (reach.loaders.empty()) {
         static const LoaderPlaces kAnyLoader = any_loader_places();
-        copy.reached = reaches(kAnyLoader, copy.found.folder, copy.found.folder + copy.found.name);
-        copy.ansi_only = true;
-        return;
+        copy.reached = reaches(kAnyLoader, copy.found.folder, path);
+        return true;
     }
-    copy.ansi_only = true;
+    bool ansi_only = true;
     for (const CopyLoader& loader : reach.loaders) {
-        if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
+        if (reaches(loader.places, copy.found.folder, path)) {
             copy.reached = true;
-            copy.ansi_only = copy.ansi_only && loader.reads_ansi_names;
+            ansi_only = ansi_only && loader.reads_ansi_names;
         }
     }
-}
-
-bool name_lost(const ToldCopy& copy, unsigned code_page) {
-    return copy.ansi_only && !fits_code_page(copy.found.name, code_page);
-}
-
-bool loads(const ToldCopy& copy, unsigned code_page) {
-    return copy.reached && !copy.found.check.damaged && !name_lost(copy, code_page);
+    return ansi_only;
 }
 
 // Where to move a copy that no loader reaches: beside the game where a
 // loader looks there, else the first subfolder that the first loader
-// looking in one looks in; empty when none looks anywhere.
-std::wstring move_text(const CopyReach& reach, const ToldCopy& copy) {
+// looking in one looks in; none when none looks anywhere.
+void choose_move(const CopyReach& reach, ToldCopy& copy) {
     const bool any_beside = std::any_of(reach.loaders.begin(), reach.loaders.end(),
                                         [](const CopyLoader& loader) { return loader.places.beside; });
     if (any_beside && !copy.found.folder.empty()) {
-        return L", so move it beside the game";
+        copy.remedy = CopyRemedy::move_beside;
+        return;
     }
     for (const CopyLoader& loader : reach.loaders) {
         if (!loader.places.subfolders.empty()) {
-            return L", so move it into " + printable(loader.places.subfolders.front());
+            copy.remedy = CopyRemedy::move_into_subfolder;
+            copy.subfolder = loader.places.subfolders.front();
+            return;
         }
     }
-    return {};
-}
-
-// What keeps the loaders from loading an undamaged copy, if anything: one
-// reason at most, its folder first. A copy that no loader reaches, where
-// another copy loads, is one too many.
-std::wstring unreached_text(const CopyReach& reach, const ToldCopy& copy, bool another_loads) {
-    // Without a loader no place is wrong yet: the one to come decides.
-    if (!copy.reached && !reach.loaders.empty()) {
-        return L"; no loader here looks " +
-               (copy.found.folder.empty() ? std::wstring(L"beside the game")
-                                          : L"in " + printable(copy.found.folder)) +
-               (another_loads ? std::wstring(L", so delete it") : move_text(reach, copy));
-    }
-    if (name_lost(copy, reach.code_page)) {
-        return std::wstring(
-                   L"; its name has characters outside the system's ANSI code page, which loaders "
-                   L"that read ANSI names cannot load: rename it ") +
-               std::wstring(kPluginName);
-    }
-    return {};
 }
 
 // The faults of a file that is no 32-bit x86 DLL as the platform maps it;
@@ -122,12 +89,11 @@ bool is_damage(FileFault fault) {
            fault != FileFault::changed;
 }
 
-std::wstring version_text(const VersionFacts& facts) {
-    if (!facts.has_file_version) {
-        return L"version unknown";
-    }
-    return L"version " + decimal(facts.file_version[0]) + L'.' + decimal(facts.file_version[1]) + L'.' +
-           decimal(facts.file_version[2]);
+CopyCheck version_check(bool is_copy, const VersionFacts& facts) {
+    CopyCheck check{
+        is_copy, facts.has_file_version ? CopyCondition::version_known : CopyCondition::version_unknown, {}};
+    std::copy(std::begin(facts.file_version), std::end(facts.file_version), std::begin(check.version));
+    return check;
 }
 
 }  // namespace
@@ -142,14 +108,12 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
     const OpenOutcome outcome = module.open(path, true);
     if (outcome.fault == FileFault::none) {
         const VersionFacts facts = version_of(module.mapping());
-        return {named || same_name(facts.original_filename, kPluginName), false, version_text(facts)};
+        return version_check(named || same_name(facts.original_filename, kPluginName), facts);
     }
     if (named) {
-        const bool damaged = is_damage(outcome.fault);
-        return {true, damaged,
-                damaged ? L"damaged: not a 32-bit DLL; download it again" : L"version unknown"};
+        return {true, is_damage(outcome.fault) ? CopyCondition::damaged : CopyCondition::version_unknown, {}};
     }
-    return {false, false, {}};
+    return {false, CopyCondition::version_unknown, {}};
 }
 
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
@@ -159,23 +123,36 @@ std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
 }
 
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach) {
-    std::vector<ToldCopy> told;
-    told.reserve(found.size());
-    bool any_loads = false;
-    for (const FoundCopy& copy : found) {
-        told.push_back({copy});
-        reach_copy(reach, told.back());
-        any_loads = any_loads || loads(told.back(), reach.code_page);
-    }
     PluginCopies copies{{}, 0};
-    for (const ToldCopy& copy : told) {
-        const std::wstring suffix = copy.found.check.damaged ? L"" : unreached_text(reach, copy, any_loads);
-        copies.lines.push_back(L"  plugin: " + printable(copy.found.folder + copy.found.name) + L", " +
-                               copy.found.check.state + suffix);
-        copies.count += copy.reached ? 1U : 0U;
+    copies.copies.reserve(found.size());
+    for (const FoundCopy& each : found) {
+        ToldCopy& copy = copies.copies.emplace_back();
+        copy.found = each;
+        const bool ansi_only = reach_copy(reach, copy);
+        const bool damaged = each.check.condition == CopyCondition::damaged;
+        const bool name_lost = ansi_only && !fits_code_page(each.name, reach.code_page);
+        copy.loads = copy.reached && !damaged && !name_lost;
+        copies.count += copy.loads ? 1U : 0U;
+        if (damaged) {
+            continue;
+        }
+        // Without a loader no place is wrong yet: the one to come decides.
+        if (!copy.reached && !reach.loaders.empty()) {
+            copy.hindrance = CopyHindrance::no_loader_looks_there;
+        } else if (name_lost) {
+            copy.hindrance = CopyHindrance::name_outside_code_page;
+        }
     }
-    if (copies.lines.empty()) {
-        copies.lines.push_back(L"  plugin: none in this folder or the folders inside it");
+    // A copy that no loader reaches, where another copy loads, is one too
+    // many.
+    for (ToldCopy& copy : copies.copies) {
+        if (copy.hindrance == CopyHindrance::no_loader_looks_there) {
+            if (copies.count > 0) {
+                copy.remedy = CopyRemedy::delete_it;
+            } else {
+                choose_move(reach, copy);
+            }
+        }
     }
     return copies;
 }

@@ -3,6 +3,7 @@
 // The copies of Vasperine.asi in a game's folder and the folders inside
 // it, and whether the game's loaders reach each.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,17 @@ inline constexpr std::wstring_view kPluginName = L"Vasperine.asi";
 
 // What one .asi file is to the plugin: a copy of it when it is named
 // Vasperine.asi or its version resource's OriginalFilename says so, in any
-// case, and then what its line tells of it.
+// case, and then in what state it is.
+enum class CopyCondition : std::uint8_t {
+    version_known,    // `version` holds its file version
+    version_unknown,  // it loads, but tells no version
+    damaged,          // not a 32-bit DLL: no loader can load it
+};
+
 struct CopyCheck {
     bool is_copy;
-    bool damaged;        // not a 32-bit DLL: its line keeps to the damage
-    std::wstring state;  // "version 1.3.0", "version unknown", or why it cannot load
+    CopyCondition condition;
+    std::uint16_t version[3];  // major, minor, patch, when known
 };
 
 // The .asi file at `path`, a full path, whose file name is `name`; the
@@ -45,11 +52,6 @@ struct CopyReach {
     unsigned code_page = 0;  // the system's ANSI code page
 };
 
-struct PluginCopies {
-    std::vector<std::wstring> lines;  // one "  plugin: ..." line per copy, or one saying there is none
-    std::size_t count;                // the copies, damaged ones too, that a loader reaches
-};
-
 // A copy in the folder or a folder inside it.
 struct FoundCopy {
     std::wstring folder;  // relative, "" or ending in a backslash
@@ -57,12 +59,43 @@ struct FoundCopy {
     CopyCheck check;
 };
 
+// What keeps the loaders from loading an undamaged copy: one reason at
+// most, its folder first.
+enum class CopyHindrance : std::uint8_t {
+    none,
+    no_loader_looks_there,   // a loader is here, but none looks in its folder
+    name_outside_code_page,  // every loader that reaches it reads ANSI names, which cannot spell it
+};
+
+// What to do with a copy that no loader reaches.
+enum class CopyRemedy : std::uint8_t {
+    none,                 // nothing, or nowhere a loader looks
+    delete_it,            // another copy loads
+    move_beside,          // a loader looks beside the game
+    move_into_subfolder,  // into `subfolder`, where the first loader that looks in one looks
+};
+
+// A copy, and what the loaders make of it.
+struct ToldCopy {
+    FoundCopy found;
+    bool reached = false;  // a loader looks where it lies
+    bool loads = false;    // and can load it: undamaged, its name spelt
+    CopyHindrance hindrance = CopyHindrance::none;
+    CopyRemedy remedy = CopyRemedy::none;
+    std::wstring subfolder;  // for move_into_subfolder, relative, ending in a backslash
+};
+
+struct PluginCopies {
+    std::vector<ToldCopy> copies;  // in the order found
+    std::size_t count;             // the copies that a loader loads
+};
+
 // The copies in `folder` and the folders inside it, three deep, a folder's
 // own files before the folders inside it, folders in name order.
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
 
-// Their lines, each with what keeps a loader from loading it: its folder
-// where no loader looks, or a name outside the code page.
+// What the loaders make of each: whether one loads it and, if not, what
+// keeps it from loading and what to do.
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach);
 
 }  // namespace check

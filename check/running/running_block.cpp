@@ -7,8 +7,6 @@
 #include "check/folder/plugin_copies.h"
 #include "check/platform/error_codes.h"
 #include "check/platform/file_names.h"
-#include "check/platform/numbers.h"
-#include "check/platform/printable.h"
 #include "check/platform/system_folder.h"
 #include "check/program/program_file.h"
 #include "check/running/build_fields.h"
@@ -23,34 +21,30 @@ namespace {
 constexpr std::uint32_t kPageSize = 0x1000;
 constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
 
-const wchar_t kEndedLine[] = L"  error: it ended while it was being read";
-const wchar_t kNotStartedLine[] = L"  error: it has not started yet; check it again once the game runs";
-
-// The one line that stands for the process `id` that cannot be read, live.
-// Running the check as administrator helps only where the process runs
-// so and the check does not; a process that may not be queried at all is
-// taken for one, as a process of another user or of the system is.
-std::wstring fault_line(const ProcessPlatform& platform, std::uint32_t id, const ReadFault& fault) {
+// Why the process `id` cannot be read, live. Running the check as
+// administrator helps only where the process runs so and the check does
+// not; a process that may not be queried at all is taken for one, as a
+// process of another user or of the system is.
+void refuse(const ProcessPlatform& platform, std::uint32_t id, const ReadFault& fault, ProcessFacts& facts) {
     if (fault.ended) {
-        return kEndedLine;
+        facts.reading = ProcessReading::ended;
+        return;
     }
+    facts.reading = ProcessReading::refused;
+    facts.error = fault.error;
     if (fault.error != kErrorAccessDenied) {
-        return L"  error: cannot be read: " + platform_message(fault.error);
+        facts.refusal = ReadRefusal::platform_error;
+    } else if (platform.own_elevation() != Elevation::elevated &&
+               platform.elevation(id) != Elevation::not_elevated) {
+        facts.refusal = ReadRefusal::as_administrator;
+    } else {
+        facts.refusal = ReadRefusal::guarded;
     }
-    if (platform.own_elevation() != Elevation::elevated &&
-        platform.elevation(id) != Elevation::not_elevated) {
-        return L"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too";
-    }
-    return L"  error: cannot be read: it allows no other program to read it";
 }
 
 // A module's path as a path of the folder would be given.
 std::wstring_view plain_path(std::wstring_view path) {
     return path.substr(0, kLongPrefix.size()) == kLongPrefix ? path.substr(kLongPrefix.size()) : path;
-}
-
-std::wstring hex32(std::uint32_t value) {
-    return L"0x" + hex(value, 8);
 }
 
 // `path` relative to `folder` when it lies inside it, else whole.
@@ -67,50 +61,41 @@ std::wstring shown_path(const std::wstring& module_path, const std::wstring& fol
 // told from each module as the process holds it: a .asi module named as
 // the plugin, or whose version resource names it. False with `fault` when
 // a module could not be read.
-bool plugin_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
-                  const GameFolder& folder, std::vector<std::wstring>& lines, ReadFault& fault) {
+bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
+                  const GameFolder& folder, ProcessFacts& facts, ReadFault& fault) {
     std::vector<std::wstring> loaded;
     for (const ModuleEntry& module : modules) {
         if (!has_extension(module.name, L".asi")) {
             continue;
         }
         const bool named = same_name(module.name, kPluginName);
-        VersionFacts facts;
-        if (!named && !module_version(process, module, facts, fault)) {
+        VersionFacts version;
+        if (!named && !module_version(process, module, version, fault)) {
             return false;
         }
-        if (named || same_name(facts.original_filename, kPluginName)) {
+        if (named || same_name(version.original_filename, kPluginName)) {
             loaded.push_back(shown_path(module.path, folder.path));
         }
     }
     std::sort(loaded.begin(), loaded.end(),
               [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
-    for (const std::wstring& path : loaded) {
-        lines.push_back(L"  plugin: " + printable(path) + L", loaded");
-    }
-    if (loaded.empty()) {
-        lines.emplace_back(L"  plugin: not loaded");
-    }
+    facts.plugins = std::move(loaded);
     return true;
 }
 
-// One line for each 32-bit loader of the folder, in its order, and the
-// names of those loaded from the folder in `loaded_here`. A module of the
+// What became of each 32-bit loader of the folder, in its order. A module of the
 // loader's name is the folder's file when its path is that file's and it
 // is not the platform's own DLL of that name: Wine, running its own DLL in
 // the loader's place, gives the module the folder file's path. The module
 // is told by its header fields as the process holds them, set against
 // the system folder's file, since the folder's may have been replaced
 // since it was loaded.
-bool loader_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
-                  const GameFolder& folder, std::vector<std::wstring>& lines,
-                  std::vector<std::wstring>& loaded_here, ReadFault& fault) {
-    bool any = false;
+bool find_loaders(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
+                  const GameFolder& folder, ProcessFacts& facts, ReadFault& fault) {
     for (const Loader& loader : folder.loaders) {
         if (loader.sixty_four_bit) {
             continue;
         }
-        any = true;
         const std::wstring path = path_in(folder.path, loader.name);
         BuildFields platform_own{};
         const bool platform_has =
@@ -131,46 +116,34 @@ bool loader_lines(const OpenedProcess& process, const std::vector<ModuleEntry>& 
             }
             this_file = this_file || !(platform_has && in_memory == platform_own);
         }
-        const std::wstring shown = L"  loader: " + printable(loader.name);
-        if (this_file) {
-            loaded_here.push_back(loader.name);
-            lines.push_back(shown + L", loaded from this folder");
-        } else if (named) {
-            lines.push_back(shown + L", not this folder's file: the process loaded another DLL of that name");
-        } else {
-            lines.push_back(shown + L", not loaded");
-        }
-    }
-    if (!any) {
-        lines.emplace_back(L"  loader: none in this folder");
+        facts.loaders.push_back({loader.name, this_file ? LoaderInProcess::loaded_here
+                                              : named   ? LoaderInProcess::another_file
+                                                        : LoaderInProcess::not_loaded});
     }
     return true;
-}
-
-std::wstring bytes_text(const std::uint8_t* bytes, std::size_t size) {
-    std::wstring text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += i == 0 ? L"" : L" ";
-        text += hex(bytes[i], 2);
-    }
-    return text;
 }
 
 // The patch sites as the main image holds them now. The platform maps an
 // image in whole pages, so the image spans its size rounded up to a page,
 // as the program block shows an image's range.
-bool site_lines(const OpenedProcess& process, const ModuleEntry& main_image, std::vector<std::wstring>& lines,
+bool read_sites(const OpenedProcess& process, const ModuleEntry& main_image, ProcessFacts& facts,
                 ReadFault& fault) {
     const std::uint32_t base = main_image.base;
     const std::uint32_t size = (main_image.size + (kPageSize - 1)) & ~(kPageSize - 1);
     for (const plugin::Patch& patch : plugin::kPatches) {
-        const std::wstring site = L"  patch site: " + hex32(patch.address);
+        ProcessSite& site = facts.sites.emplace_back();
+        site = {static_cast<std::uint32_t>(patch.address),
+                SiteInProcess::read,
+                base,
+                base + size,
+                {},
+                sizeof patch.value,
+                false};
         const bool held = hostmem::lies_in_image(patch.address, sizeof patch.value, [&](std::uintptr_t byte) {
             return std::uint32_t{byte - base} < size;
         });
         if (!held) {
-            lines.push_back(site + L" outside the main image " + hex32(base) + L'-' + hex32(base + size) +
-                            L": left alone");
+            site.state = SiteInProcess::outside_image;
             continue;
         }
         std::uint8_t held_bytes[sizeof patch.value] = {};
@@ -178,17 +151,15 @@ bool site_lines(const OpenedProcess& process, const ModuleEntry& main_image, std
             if (fault.ended) {
                 return false;
             }
-            lines.push_back(site + L" in the main image, cannot be read");
+            site.state = SiteInProcess::unreadable;
             continue;
         }
         std::uint8_t patched[sizeof patch.value] = {};
         for (std::size_t i = 0; i < sizeof patched; ++i) {
             patched[i] = static_cast<std::uint8_t>(patch.value >> (8 * i));
         }
-        const bool holds_value =
-            std::equal(std::begin(held_bytes), std::end(held_bytes), std::begin(patched));
-        lines.push_back(site + L" in the main image, holds " + bytes_text(held_bytes, sizeof held_bytes) +
-                        (holds_value ? L": patched" : L": not patched"));
+        std::copy(std::begin(held_bytes), std::end(held_bytes), std::begin(site.bytes));
+        site.patched = std::equal(std::begin(held_bytes), std::end(held_bytes), std::begin(patched));
     }
     return true;
 }
@@ -201,12 +172,10 @@ enum class Reading : std::uint8_t {
     other_program,  // its main image is not the checked file as it was loaded
 };
 
-// The lines under a process's first line, the loaders it loaded from the
-// folder in `loaded_here`. `program` holds the checked file's header
+// What the process holds. `program` holds the checked file's header
 // fields, when they could be read, which the main image must have.
-Reading process_lines(const OpenedProcess& process, const GameFolder& folder, const BuildFields* program,
-                      std::vector<std::wstring>& lines, std::vector<std::wstring>& loaded_here,
-                      ReadFault& fault) {
+Reading read_process(const OpenedProcess& process, const GameFolder& folder, const BuildFields* program,
+                     ProcessFacts& facts, ReadFault& fault) {
     std::vector<ModuleEntry> modules;
     unsigned long error = 0;
     if (!process.platform().modules(process.handle(), modules, error) || modules.empty()) {
@@ -220,9 +189,9 @@ Reading process_lines(const OpenedProcess& process, const GameFolder& folder, co
     if (program != nullptr && !(main_image == *program)) {
         return Reading::other_program;
     }
-    const bool read = plugin_lines(process, modules, folder, lines, fault) &&
-                      loader_lines(process, modules, folder, lines, loaded_here, fault) &&
-                      site_lines(process, modules.front(), lines, fault);
+    const bool read = find_plugins(process, modules, folder, facts, fault) &&
+                      find_loaders(process, modules, folder, facts, fault) &&
+                      read_sites(process, modules.front(), facts, fault);
     return read ? Reading::whole : Reading::failed;
 }
 
@@ -248,7 +217,7 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
     RunningReport report;
     std::vector<ProcessEntry> running;
     unsigned long error = 0;
-    if (!platform.processes(running, error)) {
+    if (programs.empty() || !platform.processes(running, error)) {
         return report;
     }
     std::sort(running.begin(), running.end(),
@@ -271,9 +240,11 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
                 continue;
             }
             const OpenedProcess process(platform, entry.id);
-            std::vector<std::wstring> block{printable(program.shown) + L", running as process " +
-                                            decimal(entry.id)};
-            std::vector<std::wstring> loaded_here;
+            ProcessFacts facts;
+            facts.shown = program.shown;
+            facts.program = std::wstring(name_part(program.full_path));
+            facts.folder = folder.path;
+            facts.id = entry.id;
             ReadFault fault{false, 0};
             if (!process.opened()) {
                 // A process that has gone is not running; one that refuses
@@ -281,46 +252,43 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
                 if (process.open_error() == kErrorInvalidParameter) {
                     continue;
                 }
-                block.push_back(fault_line(platform, entry.id, {false, process.open_error()}));
+                refuse(platform, entry.id, {false, process.open_error()}, facts);
             } else if (process.ended() || !runs(process, identity, fault)) {
                 // Ended before it was opened, though a handle elsewhere
                 // keeps it known: it is not running.
                 continue;
             } else if (fault.error != 0) {
-                block.push_back(fault_line(platform, entry.id, fault));
+                refuse(platform, entry.id, fault, facts);
             } else {
-                std::vector<std::wstring> body;
-                const Reading reading = process_lines(
-                    process, folder, fields_known ? &program_fields : nullptr, body, loaded_here, fault);
+                const Reading reading =
+                    read_process(process, folder, fields_known ? &program_fields : nullptr, facts, fault);
                 if (reading == Reading::other_program) {
                     continue;
                 }
                 // What a process that ended meanwhile gave may be cut short.
                 if (reading == Reading::whole && process.ended()) {
-                    loaded_here.clear();
-                    block.emplace_back(kEndedLine);
-                } else if (reading == Reading::whole) {
-                    block.insert(block.end(), body.begin(), body.end());
+                    facts.reading = ProcessReading::ended;
                 } else if (reading == Reading::not_started) {
-                    block.emplace_back(kNotStartedLine);
-                } else {
-                    loaded_here.clear();
-                    block.push_back(fault_line(platform, entry.id, fault));
+                    facts.reading = ProcessReading::not_started;
+                } else if (reading == Reading::failed) {
+                    refuse(platform, entry.id, fault, facts);
                 }
             }
-            reported.push_back(entry.id);
-            report.lines.insert(report.lines.end(), block.begin(), block.end());
-            for (const std::wstring& loader : loaded_here) {
-                report.loaded.push_back({folder.path, std::wstring(name_part(program.full_path)), loader});
+            if (facts.reading != ProcessReading::whole) {
+                facts.plugins.clear();
+                facts.loaders.clear();
+                facts.sites.clear();
             }
+            reported.push_back(entry.id);
+            for (const ProcessLoader& loader : facts.loaders) {
+                if (loader.state == LoaderInProcess::loaded_here) {
+                    report.loaded.push_back({folder.path, facts.program, loader.name});
+                }
+            }
+            report.processes.push_back(std::move(facts));
         }
     }
     return report;
-}
-
-std::vector<std::wstring> running_blocks(const std::vector<CheckedProgram>& programs, GameFolders& folders,
-                                         const ProcessPlatform& platform) {
-    return running_report(programs, folders, platform).lines;
 }
 
 }  // namespace check

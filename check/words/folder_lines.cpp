@@ -1,0 +1,158 @@
+#include "check/words/folder_lines.h"
+
+#include "check/platform/printable.h"
+#include "check/words/report_texts.h"
+#include "check/words/text_format.h"
+
+namespace check {
+namespace {
+
+std::wstring copy_state(const CopyCheck& check) {
+    switch (check.condition) {
+        case CopyCondition::version_known:
+            return fill(texts::kCopyVersion, {{L"major", decimal(check.version[0])},
+                                              {L"minor", decimal(check.version[1])},
+                                              {L"patch", decimal(check.version[2])}});
+        case CopyCondition::damaged:
+            return texts::kCopyDamaged;
+        case CopyCondition::version_unknown:
+            break;
+    }
+    return texts::kCopyVersionUnknown;
+}
+
+std::wstring copy_why(const ToldCopy& copy) {
+    if (copy.hindrance == CopyHindrance::name_outside_code_page) {
+        return texts::kNameLost;
+    }
+    if (copy.hindrance != CopyHindrance::no_loader_looks_there) {
+        return {};
+    }
+    const std::wstring where = copy.found.folder.empty()
+                                   ? std::wstring(texts::kBesideTheGame)
+                                   : fill(texts::kInFolder, {{L"folder", printable(copy.found.folder)}});
+    std::wstring remedy;
+    switch (copy.remedy) {
+        case CopyRemedy::delete_it:
+            remedy = texts::kSoDelete;
+            break;
+        case CopyRemedy::move_beside:
+            remedy = texts::kSoMoveBeside;
+            break;
+        case CopyRemedy::move_into_subfolder:
+            remedy = fill(texts::kSoMoveInto, {{L"folder", printable(copy.subfolder)}});
+            break;
+        case CopyRemedy::none:
+            break;
+    }
+    return fill(texts::kNoLoaderLooks, {{L"where", where}, {L"remedy", remedy}});
+}
+
+std::wstring copy_line(const ToldCopy& copy) {
+    return fill(texts::kCopyLine, {{L"copy", printable(copy.found.folder + copy.found.name)},
+                                   {L"state", copy_state(copy.found.check)},
+                                   {L"why", copy_why(copy)}});
+}
+
+// Where a loader looks for .asi files, as its line tells it.
+std::wstring places_text(const LoaderPlaces& places) {
+    std::vector<std::wstring> where;
+    if (places.beside) {
+        where.emplace_back(texts::kHere);
+    }
+    std::vector<std::wstring> subfolders;
+    for (const std::wstring& subfolder : places.subfolders) {
+        subfolders.push_back(printable(subfolder));
+        where.push_back(fill(texts::kInFolder, {{L"folder", subfolders.back()}}));
+    }
+    std::wstring text = where.empty() ? std::wstring(texts::kInNoFolder) : L" " + joined(where);
+    if (places.one_down && !subfolders.empty()) {
+        text += fill(texts::kOneDown, {{L"folders", joined(subfolders)}});
+    }
+    return text;
+}
+
+std::wstring setting_text(const SettingTold& setting) {
+    return printable(fill(texts::kSettingSets,
+                          {{L"file", setting.file}, {L"key", setting.key}, {L"value", setting.value}}));
+}
+
+// The settings that differ from their defaults, after a loader's places.
+std::wstring settings_text(const LoaderPlaces& places) {
+    std::wstring text;
+    for (const SettingTold& setting : places.settings) {
+        text += (text.empty() ? L"; " : L", ") + setting_text(setting);
+    }
+    return text;
+}
+
+std::wstring loader_line(const Loader& loader) {
+    if (!loader.places.loads && !loader.sixty_four_bit) {
+        return fill(texts::kLoadsNothing, {{L"loader", printable(loader.name)},
+                                           {L"setting", setting_text(loader.places.settings.front())}});
+    }
+    return fill(texts::kFolderLoader,
+                {{L"loader", printable(loader.name)},
+                 {L"places", places_text(loader.places)},
+                 {L"bits", loader.sixty_four_bit ? std::wstring(texts::kSixtyFourBitLoader) : std::wstring()},
+                 {L"settings", settings_text(loader.places)}});
+}
+
+std::wstring wine_note(const GameFolder& folder, const WineNoteFacts& note) {
+    const std::wstring& name = folder.loaders[note.loader].name;
+    const wchar_t* text = note.order == WineLoadOrder::native_only ? texts::kWineNativeOnly
+                          : note.order == WineLoadOrder::disabled  ? texts::kWineDisabled
+                                                                   : texts::kWineBuiltinFirst;
+    std::wstring line = fill(text, {{L"name", printable(name)}, {L"stem", printable(loader_stem(name))}});
+    if (note.names_programs) {
+        std::vector<std::wstring> programs;
+        for (const std::wstring& program : note.programs) {
+            programs.push_back(printable(program));
+        }
+        line += fill(texts::kForPrograms, {{L"programs", listed(programs)}});
+    }
+    return line;
+}
+
+}  // namespace
+
+std::wstring loader_stem(const std::wstring& name) {
+    return name.substr(0, name.find_last_of(L'.'));
+}
+
+std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
+    const GameFolder& folder = *facts.folder;
+    std::vector<std::wstring> lines{printable(folder.path + L"\\")};
+    for (const ToldCopy& copy : facts.copies.copies) {
+        lines.push_back(copy_line(copy));
+    }
+    if (facts.copies.copies.empty()) {
+        lines.emplace_back(texts::kNoCopy);
+    }
+    for (const Loader& loader : folder.loaders) {
+        lines.push_back(loader_line(loader));
+    }
+    for (const std::wstring& name : folder.held_loaders) {
+        lines.push_back(fill(texts::kHeldLoader, {{L"loader", printable(name)}}));
+    }
+    if (facts.no_loader) {
+        lines.emplace_back(texts::kNoLoaderInFolder);
+    }
+    if (facts.copies.count > 1) {
+        lines.push_back(fill(texts::kCopiesNote, {{L"count", decimal_of(facts.copies.count)}}));
+    }
+    if (facts.path_outside_code_page) {
+        lines.emplace_back(texts::kAnsiPathNote);
+    }
+    for (const WineNoteFacts& note : facts.wine_notes) {
+        lines.push_back(wine_note(folder, note));
+    }
+    return lines;
+}
+
+std::vector<std::wstring> folder_block(const GameFolder& folder, const FolderPlatform& platform,
+                                       const std::vector<LoadedLoader>& loaded) {
+    return folder_lines(folder_facts(folder, platform, loaded));
+}
+
+}  // namespace check
