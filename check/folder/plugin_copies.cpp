@@ -23,7 +23,7 @@ void find_copies(const std::wstring& root, const std::wstring& relative, int dep
     for (const std::wstring& name : entries.files) {
         CopyCheck copy = check_copy(path_in(root, relative + name), name);
         if (copy.is_copy) {
-            copies.push_back({relative, name, std::move(copy)});
+            copies.push_back({relative, name, copy});
         }
     }
     if (depth < kDeepest) {
