@@ -122,7 +122,7 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
                 note.programs.push_back(programs[i]);
             }
         }
-        note.names_programs = note.programs.size() < orders.size() || programs.size() < reaching;
+        note.names_programs = note.programs.size() < programs.size() || programs.size() < reaching;
         notes.push_back(std::move(note));
     }
 }
