@@ -117,12 +117,16 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
     std::sort(told.begin(), told.end());
     for (const WineLoadOrder order : told) {
         WineNoteFacts note{index, order, {}, false};
+        std::size_t count = 0;
         for (std::size_t i = 0; i < orders.size(); ++i) {
-            if (orders[i] == order && !programs.empty()) {
-                note.programs.push_back(programs[i]);
+            if (orders[i] == order) {
+                ++count;
+                if (!programs.empty()) {
+                    note.programs.push_back(programs[i]);
+                }
             }
         }
-        note.names_programs = note.programs.size() < programs.size() || programs.size() < reaching;
+        note.names_programs = count < orders.size() || programs.size() < reaching;
         notes.push_back(std::move(note));
     }
 }

@@ -15,7 +15,7 @@ inline constexpr const wchar_t* kVersionNumber = L"" VASPERINE_VERSION_TEXT;
 // The answer, first in the report.
 inline constexpr const wchar_t* kHeading = L"vasperine-check {version} in {folder}";
 inline constexpr const wchar_t* kWorks = L"WORKS: {programs} loaded Vasperine.asi and {is} patched.";
-inline constexpr const wchar_t* kWorksOne = L"{program}, running as process {id}";
+inline constexpr const wchar_t* kWorksOne = L"{program}, running as process {id},";
 inline constexpr const wchar_t* kWorksSeveral = L"{program} (process {id})";
 inline constexpr const wchar_t* kNotWorking =
     L"NOT WORKING: {program}, running as process {id}, {what}. {count}:";

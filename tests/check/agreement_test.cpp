@@ -48,8 +48,8 @@ TEST(Agreement, CheckAndPluginAgreeOnTheSampleHost) {
     ASSERT_TRUE(checked.ended && hosted.ended);
     ASSERT_EQ(checked.exit_code, 0U) << checked.output;
     ASSERT_EQ(hosted.exit_code, 0U) << hosted.output;
-    const std::vector<std::string> report = output_lines(checked.output);
-    const std::vector<std::string> load = output_lines(hosted.output, "\n");
+    const std::vector<std::string> report = details_lines(checked.output);
+    const std::vector<std::string> load = details_lines(hosted.output, "\n");
 
     // "0x00748745: <before> -> <after>", four bytes each.
     const std::string change = after(load, "0x00748745: ");
@@ -107,7 +107,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
             run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
         const Finished hosted = run_program(game.file(kGameName), {}, game.path());
         ASSERT_TRUE(checked.ended && hosted.ended);
-        const std::vector<std::string> report = output_lines(checked.output);
+        const std::vector<std::string> report = details_lines(checked.output);
         const std::vector<std::string> block(
             std::find(report.begin(), report.end(), utf8(game.path()) + "\\"), report.end());
         EXPECT_EQ(block, (std::vector<std::string>{utf8(game.path()) + "\\", c.plugin_line, c.loader_line}))
@@ -241,7 +241,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
             run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
         const Finished hosted = run_program(game.file(kGameName), {}, game.path());
         ASSERT_TRUE(checked.ended && hosted.ended);
-        const std::vector<std::string> report = output_lines(checked.output);
+        const std::vector<std::string> report = details_lines(checked.output);
         std::vector<std::string> block(std::find(report.begin(), report.end(), utf8(game.path()) + "\\"),
                                        report.end());
         std::vector<std::string> expected{utf8(game.path()) + "\\"};

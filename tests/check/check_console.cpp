@@ -95,7 +95,7 @@ ConsoleRun::Joined ConsoleRun::join() {
         FreeConsole();
         on_console_ = false;
     }
-    const std::vector<std::wstring> now = screen();
+    const std::vector<std::wstring> now = details();
     if (now.empty()) {
         return Joined::late;  // its console is gone: the program has ended, and why is not known
     }
@@ -137,6 +137,27 @@ bool ConsoleRun::shows(std::wstring_view text) {
         }
         Sleep(kPollMs);
     }
+}
+
+std::vector<std::wstring> ConsoleRun::details() const {
+    std::vector<std::wstring> lines = screen();
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+        return line.rfind(L"vasperine-check ", 0) == 0;
+    });
+    auto details = std::find_if(heading, lines.end(), [](const std::wstring& line) {
+        return line.rfind(L"Details (paste all", 0) == 0;
+    });
+    if (details == lines.end()) {
+        return lines;
+    }
+    // A heading that wraps goes on in lines indented four.
+    ++details;
+    while (details != lines.end() && details->rfind(L"    ", 0) == 0) {
+        ++details;
+    }
+    std::vector<std::wstring> kept(lines.begin(), heading);
+    kept.insert(kept.end(), details, lines.end());
+    return kept;
 }
 
 std::vector<std::wstring> ConsoleRun::screen() const {

@@ -51,6 +51,10 @@ public:
     // stays on its console.
     std::vector<std::wstring> screen() const;
 
+    // The screen without the answer that the report starts with: from the
+    // first folder's heading to the heading of the details, wrapped or not.
+    std::vector<std::wstring> details() const;
+
     void press_enter() const;
 
     // Waits for the program to end: false when it still runs after a minute.

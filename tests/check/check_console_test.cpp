@@ -78,7 +78,7 @@ TEST_F(CheckConsole, OnAConsoleOfItsOwnShowsItsReportThenWaitsForEnter) {
         ASSERT_TRUE(run.shows(kPrompt)) << "it ended without waiting";
         ScreenLines expected = start.report;
         expected.push_back(kPrompt);
-        EXPECT_EQ(run.screen(), expected);
+        EXPECT_EQ(run.details(), expected);
 
         run.press_enter();
         ASSERT_TRUE(run.ends()) << "Enter did not end its wait";
@@ -96,7 +96,7 @@ TEST_F(CheckConsole, OnAConsoleItSharesEndsWithoutWaiting) {
     // The cursor rests on the line after the report.
     ScreenLines expected = report;
     expected.emplace_back();
-    EXPECT_EQ(run.screen(), expected);
+    EXPECT_EQ(run.details(), expected);
     EXPECT_EQ(run.exit_code(), 0U);
 }
 
@@ -132,7 +132,7 @@ TEST_F(CheckConsole, OnANarrowConsoleLinesWrapAtWords) {
     ASSERT_TRUE(run.shows(kPrompt)) << "it ended without waiting";
     ScreenLines expected = report;
     expected.push_back(kPrompt);
-    EXPECT_EQ(run.screen(), expected);
+    EXPECT_EQ(run.details(), expected);
     run.press_enter();
     ASSERT_TRUE(run.ends());
     EXPECT_EQ(run.exit_code(), 0U);

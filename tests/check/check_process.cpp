@@ -228,3 +228,31 @@ std::vector<std::string> output_lines(const std::string& output, const std::stri
     }
     return lines;
 }
+
+namespace {
+
+const std::string kDetailsHeading = "Details (paste all of this when you ask for help):";
+
+bool is_answer_heading(const std::string& line) {
+    return line.rfind("vasperine-check ", 0) == 0 && line.find(" in ") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> details_lines(const std::string& output, const std::string& line_end) {
+    std::vector<std::string> lines = output_lines(output, line_end);
+    const auto heading = std::find_if(lines.begin(), lines.end(), is_answer_heading);
+    const auto details = std::find(heading, lines.end(), kDetailsHeading);
+    if (heading == lines.end() || details == lines.end()) {
+        return lines;
+    }
+    std::vector<std::string> kept(lines.begin(), heading);
+    kept.insert(kept.end(), details + 1, lines.end());
+    return kept;
+}
+
+std::vector<std::string> answer_part(const std::string& output, const std::string& line_end) {
+    const std::vector<std::string> lines = output_lines(output, line_end);
+    const auto end = std::find(lines.begin(), lines.end(), std::string());
+    return {lines.begin(), end};
+}

@@ -77,3 +77,12 @@ std::wstring build_file(const char* variable);
 // Output split at its line ends, CR LF as the check writes them unless
 // told otherwise.
 std::vector<std::string> output_lines(const std::string& output, const std::string& line_end = "\r\n");
+
+// The same without the answer, the lines from each folder's heading down
+// to the heading of the details: what the report said before it gave its
+// answer first, and says below it still. Lines printed before the first
+// heading stay.
+std::vector<std::string> details_lines(const std::string& output, const std::string& line_end = "\r\n");
+
+// The answer alone: the report's lines up to its first blank line.
+std::vector<std::string> answer_part(const std::string& output, const std::string& line_end = "\r\n");

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -22,6 +24,10 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kVersion =
+    std::getenv("VASPERINE_VERSION") != nullptr ? std::getenv("VASPERINE_VERSION") : "";
 using sample_programs::empty_folder_block;
 using sample_programs::known_program;
 using sample_programs::known_report;
@@ -59,17 +65,17 @@ TEST_F(CheckRun, ReportsEachNamedFileInTheGivenOrderAndFailsWhenOneCannotBeCheck
 
     const Finished all_good = run_program(check_, {kGameProgram, L"game.exe"}, folder.path());
     ASSERT_TRUE(all_good.ended) << "the check waited with its output redirected";
-    EXPECT_EQ(output_lines(all_good.output), concatenated({{utf8(kGameProgram)},
-                                                           unknown_report(),
-                                                           {"game.exe"},
-                                                           known_report(),
-                                                           empty_folder_block(utf8(folder.path()))}));
+    EXPECT_EQ(details_lines(all_good.output), concatenated({{utf8(kGameProgram)},
+                                                            unknown_report(),
+                                                            {"game.exe"},
+                                                            known_report(),
+                                                            empty_folder_block(utf8(folder.path()))}));
     EXPECT_EQ(all_good.exit_code, 0U);
 
     const Finished one_bad =
         run_program(check_, {L"notes.txt", L"missing.exe", folder.file(L"game.exe")}, folder.path());
     ASSERT_TRUE(one_bad.ended);
-    EXPECT_EQ(output_lines(one_bad.output),
+    EXPECT_EQ(details_lines(one_bad.output),
               concatenated({{"notes.txt", "  error: not a Windows program"},
                             {"missing.exe", "  error: cannot be opened: File not found."},
                             {utf8(folder.file(L"game.exe"))},
@@ -118,7 +124,7 @@ TEST_F(CheckRun, FailsWhenALineOfItsReportIsLostThoughLaterOnesAreWritten) {
 
     const Finished run = run_program(check_, {long_name}, folder.path(), CapturedBy::pipe_without_wait);
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(output_lines(run.output),
+    EXPECT_EQ(details_lines(run.output),
               concatenated({known_report(), empty_folder_block(utf8(folder.path()))}))
         << "every line but the first";
     EXPECT_EQ(run.exit_code, 1U);
@@ -147,7 +153,7 @@ TEST_F(CheckRun, ReadsTheFileNamedAndNoOtherOfItsName) {
         {game,
          {"  error: this system maps a program of its own by that name instead; check a renamed copy"},
          block});
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     EXPECT_TRUE(lines == as_named || lines == own_program) << run.output;
 }
 
@@ -176,15 +182,15 @@ TEST_F(CheckRun, WithoutArgumentsChecksTheProgramsBesideItselfInNameOrder) {
     const Finished run =
         run_program(game.file(L"vasperine-check.exe"), {}, elsewhere.path(), CapturedBy::file);
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(output_lines(run.output), concatenated({{"A.exe"},
-                                                      known_report(),
-                                                      {"b.exe"},
-                                                      unknown_report(),
-                                                      {"C.exe"},
-                                                      unknown_report(),
-                                                      {utf8(kGameProgram)},
-                                                      unknown_report(),
-                                                      empty_folder_block(utf8(game.path()), true)}));
+    EXPECT_EQ(details_lines(run.output), concatenated({{"A.exe"},
+                                                       known_report(),
+                                                       {"b.exe"},
+                                                       unknown_report(),
+                                                       {"C.exe"},
+                                                       unknown_report(),
+                                                       {utf8(kGameProgram)},
+                                                       unknown_report(),
+                                                       empty_folder_block(utf8(game.path()), true)}));
     EXPECT_EQ(run.exit_code, 0U);
     EXPECT_EQ(read_file(game.file(L"A.exe")), unchanged);
 }
@@ -196,7 +202,7 @@ TEST_F(CheckRun, WithNothingToCheckSaysSoAndFails) {
 
     const Finished run = run_program(game.file(L"vasperine-check.exe"), {}, game.path());
     ASSERT_TRUE(run.ended);
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     ASSERT_FALSE(lines.empty());
     std::string shown_folder = utf8(game.path());
     std::replace(shown_folder.begin(), shown_folder.end(), '\x7F', '?');
@@ -205,37 +211,74 @@ TEST_F(CheckRun, WithNothingToCheckSaysSoAndFails) {
 }
 
 // An archive unpacked into a folder of its own, one folder below the game's
-// ("Extract All" makes <game>\Vasperine-<version>\): the check points at
-// the folder above when that holds programs, and the folder block follows.
-TEST_F(CheckRun, UnpackedOneFolderDownPointsAtTheFolderAbove) {
+// ("Extract All" makes <game>\Vasperine-<version>\), or a mod manager's
+// scripts\<mod>\ two folders down: the check looks up to three folders
+// above for the nearest that holds the game and checks it; where none
+// does, it points at the folder above when that holds programs, and its
+// own folder's block follows.
+TEST_F(CheckRun, StartedBelowTheGameChecksTheGamesFolderAbove) {
     const std::string put =
         "Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...";
+    const Bytes launcher = test_program::file_bytes(
+        test_program::at_base(test_program::owning_sites(0x004014B0), 0x00800000, 0x00350000));
     const struct {
         const char* what;
-        const wchar_t* above;  // a file in the folder above, or none
+        const wchar_t* above;  // a file in the game's folder
+        const Bytes* bytes;
+        const wchar_t* below;  // where the check is, inside the game's folder
+        bool finds_game;
         bool holds_programs;
     } cases[] = {
-        {"a game above", L"game.exe", true},
-        {"only an older check above", L"vasperine-check.exe", false},
-        {"no program above", L"readme.txt", false},
+        {"a game one folder above", L"game.exe", nullptr, L"Vasperine-2.0.0", true, true},
+        {"a game two folders above", L"game.exe", nullptr, L"scripts\\Vasperine", true, true},
+        {"only a program that is not the game above", L"launcher.exe", &launcher, L"Vasperine-2.0.0", false,
+         true},
+        {"only an older check above", L"vasperine-check.exe", nullptr, L"Vasperine-2.0.0", false, false},
+        {"no program above", L"readme.txt", nullptr, L"Vasperine-2.0.0", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(kGameFolder);
-        game.write(c.above, known_program());
-        const std::wstring unpacked = game.file(L"Vasperine-1.4.0");
-        ASSERT_TRUE(CreateDirectoryW(unpacked.c_str(), nullptr));
+        game.write(c.above, c.bytes != nullptr ? *c.bytes : known_program());
+        std::wstring below;
+        std::vector<std::wstring> made;
+        for (std::wstring rest = c.below;;) {
+            const std::size_t slash = rest.find(L'\\');
+            below += (below.empty() ? L"" : L"\\") + rest.substr(0, slash);
+            made.push_back(game.file(below));
+            ASSERT_TRUE(CreateDirectoryW(made.back().c_str(), nullptr));
+            if (slash == std::wstring::npos) {
+                break;
+            }
+            rest = rest.substr(slash + 1);
+        }
+        const std::wstring unpacked = made.back();
         const std::wstring check = unpacked + L"\\vasperine-check.exe";
         ASSERT_TRUE(CopyFileW(check_.c_str(), check.c_str(), TRUE));
 
         const Finished run = run_program(check, {}, unpacked);
         DeleteFileW(check.c_str());
-        RemoveDirectoryW(unpacked.c_str());
+        for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+            RemoveDirectoryW(folder->c_str());
+        }
         ASSERT_TRUE(run.ended);
+        if (c.finds_game) {
+            const Lines lines = output_lines(run.output);
+            ASSERT_GE(lines.size(), 3U);
+            EXPECT_EQ(lines[0], "No programs beside vasperine-check.exe; checking the game's folder above, " +
+                                    utf8(game.path()) + "\\.");
+            EXPECT_EQ(lines[1], "vasperine-check " + kVersion + " in " + utf8(game.path()) + "\\");
+            EXPECT_EQ(lines[2], "NOT READY: 2 things to do:");
+            EXPECT_EQ(details_lines(run.output), concatenated({{lines[0], "game.exe"},
+                                                               known_report(),
+                                                               empty_folder_block(utf8(game.path()), true)}));
+            EXPECT_EQ(run.exit_code, 0U);
+            continue;
+        }
         const std::string above =
             "The folder above, " + utf8(game.path()) +
             ", holds programs: move vasperine-check.exe and the files unpacked with it there.";
-        EXPECT_EQ(output_lines(run.output),
+        EXPECT_EQ(details_lines(run.output),
                   concatenated({{"No programs (*.exe) to check in " + utf8(unpacked) + ".",
                                  c.holds_programs ? above : put},
                                 empty_folder_block(utf8(unpacked), true)}));
@@ -278,7 +321,7 @@ TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
     ASSERT_TRUE(beside.ended && named.ended);
     // The platform's calls refuse to open these names, so each gets an
     // error line under its name.
-    const Lines beside_lines = output_lines(beside.output);
+    const Lines beside_lines = details_lines(beside.output);
     ASSERT_EQ(beside_lines.size(), 2 * std::size(hostile) + empty_folder_block("").size()) << beside.output;
     for (std::size_t i = 0; i < std::size(hostile); ++i) {
         EXPECT_EQ(beside_lines[2 * i], hostile[i].shown);
@@ -286,7 +329,7 @@ TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
     }
     EXPECT_EQ(beside.exit_code, 1U);
 
-    const Lines named_lines = output_lines(named.output);
+    const Lines named_lines = details_lines(named.output);
     ASSERT_EQ(named_lines.size(), 2U) << named.output;
     EXPECT_EQ(named_lines[0], hostile[0].shown);
     EXPECT_TRUE(cannot_be_opened(named_lines[1])) << named_lines[1];

@@ -15,13 +15,18 @@
 #include <string_view>
 #include <vector>
 
+#include "check/answer/answer.h"
 #include "check/folder/folder_report.h"
 #include "check/folder/loader_names.h"
 #include "check/folder/plugin_copies.h"
+#include "check/folder/program_check.h"
 #include "check/platform/file_names.h"
 #include "check/platform/system_folder.h"
 #include "check/platform/wine_settings.h"
 #include "check/report.h"
+#include "check/words/answer_lines.h"
+#include "check/words/folder_lines.h"
+#include "check/words/program_lines.h"
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"
@@ -96,7 +101,8 @@ const std::string kVersion =
 // The loader lines of a program's block, the lines after its verdict, and
 // the line of the loader names it imports.
 Lines loader_lines_of(const std::wstring& path, check::GameFolders& folders) {
-    const Lines lines = utf8_lines(check::check_program(path, &folders).lines);
+    const check::ProgramFacts program = check::check_program(path, &folders);
+    const Lines lines = utf8_lines(check::program_lines(program, &folders.folder_of(path)));
     Lines loaders;
     for (const std::string& line : lines) {
         if (line.rfind("  loader: ", 0) == 0 || line.rfind("  loader names it imports: ", 0) == 0) {
@@ -452,8 +458,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          1252,
          {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
           "  plugin: scripts\\" + copy_name + v + rename,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
         {"update\\ and one folder down inside each subfolder",
          {{L"dinput8.dll",
            joined({narrow("%s\\plugins\\*.asi"),
@@ -842,8 +847,7 @@ TEST(Folder, ACopyReplacedWhileItIsReadIsNotCalledDamaged) {
     ReplacedWhileRead module(folder, L"Vasperine.asi");
     const check::CopyCheck copy = check::check_copy(module, path, L"Vasperine.asi");
     EXPECT_TRUE(copy.is_copy);
-    EXPECT_FALSE(copy.damaged);
-    EXPECT_EQ(utf8(copy.state), "version unknown");
+    EXPECT_EQ(copy.condition, check::CopyCondition::version_unknown);
 }
 
 // Loaders that read their folder's path in the ANSI code page cannot reach
@@ -1067,7 +1071,7 @@ TEST(Folder, AnEntryThatNeverEndsHoldsNothingUp) {
     const Finished run = run_program(build_file("VASPERINE_CHECK"),
                                      {game.file(L"game.exe"), game.file(L"endless.exe")}, game.path());
     ASSERT_TRUE(run.ended) << run.output;
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which this program imports"), 1)
         << run.output;
     EXPECT_EQ(
@@ -1098,7 +1102,7 @@ TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
                                      first.path());
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exit_code, 1U);
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     Lines heads;
     for (const std::string& line : lines) {
         if (line.rfind("  ", 0) != 0) {
@@ -1114,3 +1118,230 @@ TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The answer's lines for the programs `names` of `game`, as the report
+// starts: the heading, the answer and the lines under it.
+Lines answer_on(const ScratchFolder& game, const std::vector<std::wstring>& names) {
+    std::vector<check::Target> targets;
+    for (const std::wstring& name : names) {
+        targets.push_back({name, game.file(name)});
+    }
+    check::GameFolders folders;
+    Lines lines;
+    for (const std::wstring& line : check::whole_report(targets, folders).lines) {
+        if (line.empty()) {
+            break;
+        }
+        lines.push_back(utf8(line));
+    }
+    return lines;
+}
+
+std::string replaced(std::string text, const std::string& mark, const std::string& value) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+        text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+}  // namespace
+
+// The answer comes first, from the same facts as the blocks: READY with
+// what loads what, or the things to do, numbered once, in the order a
+// player does them (the loader, the copies, the loader's settings, Wine);
+// a program that is not the game gets a line of its own and no advice.
+TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
+    const Bytes plugin = copy_of("VASPERINE_PLUGIN");
+    const Bytes beside = dll_holding(joined({narrow(".\\*.asi"), {0}}));
+    const Bytes with_settings = dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}}));
+    const Bytes game = program({}, {"KERNEL32.dll", "asi_loader.dll"});
+    const Bytes alone = program({}, {"KERNEL32.dll"});
+    const Bytes launcher = test_program::file_bytes(test_program::at_base(
+        [] {
+            test_program::Layout layout = test_program::owning_sites(0x004014B0);
+            layout.imports = {"KERNEL32.dll", "asi_loader.dll"};
+            return layout;
+        }(),
+        0x00800000, 0x00350000));
+    const Bytes plugins_off = narrow("[GlobalSets]\r\nLoadPlugins=0\r\n");
+    const std::string ready =
+        "READY: game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game.";
+    const std::string get_loader = "Get an ASI loader for 32-bit games and put it beside ";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::wstring, const Bytes*>> files;
+        std::vector<std::wstring> programs;
+        Lines expected;  // after the heading; {folder} is the folder's path
+    };
+    const Case cases[] = {
+        {"ready",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &beside}, {L"Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {ready}},
+        {"ready, with a copy no loader loads and a launcher",
+         {{L"game.exe", &game},
+          {L"launcher.exe", &launcher},
+          {L"asi_loader.dll", &beside},
+          {L"Vasperine.asi", &plugin},
+          {L"late\\Vasperine.asi", &plugin}},
+         {L"game.exe", L"launcher.exe"},
+         {ready, "  Also: delete late\\Vasperine.asi; no loader here loads it.",
+          "  launcher.exe: not the game; Vasperine.asi changes nothing there."}},
+        {"no loader and no copy",
+         {{L"game.exe", &alone}},
+         {L"game.exe"},
+         {"NOT READY: 2 things to do:", "  1. " + get_loader + "game.exe.",
+          "  2. Copy Vasperine.asi into {folder}."}},
+        {"a copy where the loader does not look",
+         {{L"game.exe", &game},
+          {L"asi_loader.dll", &beside},
+          {L"scripts\\Sub\\Deeper\\Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:", "  1. Move scripts\\Sub\\Deeper\\Vasperine.asi into {folder}."}},
+        {"the loader's settings keep it from loading, and no copy",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &with_settings}, {L"asi_loader.ini", &plugins_off}},
+         {L"game.exe"},
+         {"NOT READY: 2 things to do:", "  1. Copy Vasperine.asi into {folder}.",
+          "  2. In asi_loader.ini set LoadPlugins=1."}},
+        {"only the launcher reaches the loader",
+         {{L"game.exe", &alone},
+          {L"launcher.exe", &launcher},
+          {L"asi_loader.dll", &beside},
+          {L"Vasperine.asi", &plugin}},
+         {L"game.exe", L"launcher.exe"},
+         {"NOT READY: 1 thing to do:", "  1. " + get_loader + "game.exe.",
+          "  launcher.exe: not the game; Vasperine.asi changes nothing there."}},
+        {"two game programs, one without the loader",
+         {{L"game.exe", &game},
+          {L"game_dx9.exe", &alone},
+          {L"asi_loader.dll", &beside},
+          {L"Vasperine.asi", &plugin}},
+         {L"game.exe", L"game_dx9.exe"},
+         {"NOT READY: 1 thing to do:", "  1. " + get_loader + "game_dx9.exe."}},
+        {"two game programs that both load it",
+         {{L"game.exe", &game},
+          {L"game_dx9.exe", &game},
+          {L"asi_loader.dll", &beside},
+          {L"Vasperine.asi", &plugin}},
+         {L"game.exe", L"game_dx9.exe"},
+         {"READY: game.exe and game_dx9.exe load asi_loader.dll, which loads Vasperine.asi. Start the "
+          "game."}},
+        {"no program is the game",
+         {{L"launcher.exe", &launcher}, {L"asi_loader.dll", &beside}},
+         {L"launcher.exe"},
+         {"NO GAME: none of these programs is one that Vasperine.asi patches.",
+          "  launcher.exe: not the game; Vasperine.asi changes nothing there."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder folder(L"vasperine-answer");
+        for (const auto& [name, bytes] : c.files) {
+            write_in_folders(folder, name, *bytes);
+        }
+        Lines expected{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\"};
+        for (const std::string& line : c.expected) {
+            expected.push_back(replaced(line, "{folder}", utf8(folder.path()) + "\\"));
+        }
+        EXPECT_EQ(answer_on(folder, c.programs), expected);
+    }
+}
+
+// Under Wine every loader that the game reaches and that Wine's settings
+// keep from running goes into one launch option, as one thing to do.
+TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
+    const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
+    const ScratchFolder folder(L"vasperine-answer-wine");
+    const Bytes loader = dll_holding(joined({narrow(".\\*.asi"), {0}}));
+    folder.write(L"dinput8.dll", loader);
+    folder.write(L"winmm.dll", loader);
+    folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    folder.write(L"game.exe", program({}, {"KERNEL32.dll", "winmm.dll", "dinput8.dll"}));
+    EXPECT_EQ(answer_on(folder, {L"game.exe"}),
+              (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
+                     "NOT READY: 1 thing to do:",
+                     "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"dinput8,winmm=n,b\" "
+                     "%command%"}));
+}
+
+// A loader that another program holds may be the one the game needs: the
+// files cannot settle it, and the answer says how to.
+TEST(Answer, CannotTellWhileAnotherProgramHoldsALoader) {
+    const ScratchFolder folder(L"vasperine-answer-held");
+    folder.write(L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})));
+    folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+    folder.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
+    HANDLE held = CreateFileW(folder.file(L"dinput8.dll").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Lines lines = answer_on(folder, {L"game.exe"});
+    CloseHandle(held);
+    EXPECT_EQ(lines,
+              (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
+                     "CANNOT TELL: dinput8.dll cannot be read now: another program holds it. Close that "
+                     "program and run the check again."}));
+}
+
+// While the game runs, what it loaded decides; its things to do are the
+// folder's, or else starting it again.
+TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
+    const ScratchFolder folder(L"vasperine-answer-running");
+    folder.write(L"asi_loader.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})));
+    folder.write(L"game.exe", program({}, {"KERNEL32.dll", "asi_loader.dll"}));
+    folder.write(L"launcher.exe", program({}, {"KERNEL32.dll"}));
+    check::GameFolders folders;
+    const check::ProgramFacts game = check::check_program(folder.file(L"game.exe"), &folders);
+    const check::FolderFacts facts = check::folder_facts(folders.folder(folder.path()), not_under_wine(1252));
+    const auto process = [&folder](std::uint32_t id, bool loaded, bool patched) {
+        check::ProcessFacts running;
+        running.shown = L"game.exe";
+        running.program = L"game.exe";
+        running.folder = folder.path();
+        running.id = id;
+        if (loaded) {
+            running.plugins = {L"Vasperine.asi"};
+        }
+        running.sites.push_back(
+            {0x00748745, check::SiteInProcess::read, 0x00400000, 0x00800000, {}, 4, patched});
+        return running;
+    };
+    const check::ProcessFacts works = process(4242, true, true);
+    const check::ProcessFacts also_works = process(4300, true, true);
+    const check::ProcessFacts not_loaded = process(4242, false, false);
+    check::ProcessFacts refused = process(4242, false, false);
+    refused.reading = check::ProcessReading::refused;
+    refused.refusal = check::ReadRefusal::as_administrator;
+    struct Case {
+        const char* what;
+        std::vector<const check::ProcessFacts*> processes;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"patched",
+         {&works},
+         {"WORKS: game.exe, running as process 4242, loaded Vasperine.asi and is patched."}},
+        {"two processes, patched",
+         {&works, &also_works},
+         {"WORKS: game.exe (process 4242) and game.exe (process 4300) loaded Vasperine.asi and are "
+          "patched."}},
+        {"not loaded, and no copy",
+         {&not_loaded},
+         {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
+          "  1. Copy Vasperine.asi into " + utf8(folder.path()) + "\\."}},
+        {"run as administrator",
+         {&refused},
+         {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "
+          "administrator."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const check::FolderAnswer answer = check::answer_for(facts, {{L"game.exe", &game}}, c.processes);
+        Lines lines;
+        for (const std::wstring& line : check::answer_lines(folder.path() + L"\\", answer)) {
+            lines.push_back(utf8(line));
+        }
+        lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.expected);
+    }
+}

@@ -188,7 +188,7 @@ std::uint32_t judge_run(const WatchedRun& run, std::uint32_t first, std::uint32_
         run_flaws.push_back(run.output);
         return end;
     }
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     std::vector<std::size_t> name_lines;
     for (std::uint32_t number = first; number < end; ++number) {
         const auto start = name_lines.empty()

@@ -42,7 +42,7 @@ std::vector<std::wstring> marks_in(const ScratchFolder& folder) {
 // reads from it, whatever else it tells of the folder.
 void expect_checked_the_program(const Finished& run) {
     ASSERT_TRUE(run.ended) << run.output;
-    const std::vector<std::string> lines = output_lines(run.output);
+    const std::vector<std::string> lines = details_lines(run.output);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "game.exe"), lines.end()) << run.output;
     EXPECT_NE(run.output.find("0x0082533C"), std::string::npos) << run.output;
 }

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "check/folder/program_check.h"
 #include "check/platform/error_codes.h"
 #include "check/platform/file_reader.h"
 #include "check/program/program_file.h"
-#include "check/report.h"
+#include "check/words/program_lines.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
 
@@ -192,12 +193,12 @@ std::vector<Case> cases() {
 }
 
 std::vector<std::string> report_lines(const std::wstring& path, bool* checked = nullptr) {
-    const check::ProgramReport report = check::check_program(path);
+    const check::ProgramFacts report = check::check_program(path);
     if (checked != nullptr) {
-        *checked = report.checked;
+        *checked = report.checked();
     }
     std::vector<std::string> lines;
-    for (const std::wstring& line : report.lines) {
+    for (const std::wstring& line : check::program_lines(report)) {
         lines.push_back(utf8(line));
     }
     return lines;
@@ -681,10 +682,11 @@ TEST(Report, SaysWhenTheFileChangedWhileItWasChecked) {
         const std::wstring path =
             folder.write(L"program.exe", test_program::file_bytes(test_program::owning_sites(0x00D0D011)));
         ReplacedWhileChecked program(folder, path, in_place);
-        const check::ProgramReport report = check::check_program(program, path);
-        ASSERT_EQ(report.lines.size(), 1U);
-        EXPECT_EQ(utf8(report.lines[0]), "  error: it changed while it was being checked; check it again");
-        EXPECT_FALSE(report.checked);
+        const check::ProgramFacts report = check::check_program(program, path);
+        const std::vector<std::wstring> lines = check::program_lines(report);
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(utf8(lines[0]), "  error: it changed while it was being checked; check it again");
+        EXPECT_FALSE(report.checked());
     }
 }
 

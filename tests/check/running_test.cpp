@@ -28,6 +28,7 @@
 #include "check/program/program_file.h"
 #include "check/running/running_block.h"
 #include "check/wine/wine_overrides.h"
+#include "check/words/running_lines.h"
 #include "tests/check/check_process.h"
 #include "tests/check/registry_value.h"
 #include "tests/check/running_game.h"
@@ -545,8 +546,8 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         platform.set_folder(folder);
         // Named twice, as players may: one block all the same.
         check::GameFolders folders;
-        const Lines block = utf8_lines(
-            check::running_blocks({{L"game.exe", program}, {L"game.exe", program}}, folders, platform));
+        const Lines block = utf8_lines(check::running_lines(
+            check::running_report({{L"game.exe", program}, {L"game.exe", program}}, folders, platform)));
 
         Lines expected;
         if (!c.lines.empty()) {
@@ -602,7 +603,7 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
                     {idle.file(L"game.exe"), named, named, held.file(L"game.exe")}, idle.path());
     CloseHandle(alone);
     EXPECT_EQ(run.exit_code, 1U) << run.output;
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     const Lines expected{utf8(named) + ", running as process " + std::to_string(game.id()), kLoaded,
                          kLoaderHere, kPatched};
     ASSERT_GE(lines.size(), expected.size()) << run.output;
@@ -621,7 +622,8 @@ TEST(RunningGame, TheCheckNamedTheRunningProgramByItsPath) {
     // Other runs of the tests' program may be running now, and have blocks.
     check::GameFolders folders;
     const std::string own_block = ", running as process " + std::to_string(GetCurrentProcessId());
-    for (const std::string& line : utf8_lines(check::running_blocks({{L"check_tests.exe", own}}, folders))) {
+    for (const std::string& line :
+         utf8_lines(check::running_lines(check::running_report({{L"check_tests.exe", own}}, folders)))) {
         EXPECT_FALSE(line.size() >= own_block.size() &&
                      line.compare(line.size() - own_block.size(), own_block.size(), own_block) == 0)
             << line;
@@ -656,7 +658,7 @@ TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
     ASSERT_TRUE(game.ready());
 
     const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
-    const Lines lines = output_lines(run.output);
+    const Lines lines = details_lines(run.output);
     const std::string note =
         "  note: under Wine, dinput8.dll here is used only when set native then builtin; on "
         "Steam, add WINEDLLOVERRIDES=\"dinput8=n,b\" %command% to the game's launch options";
