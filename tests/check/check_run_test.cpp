@@ -337,3 +337,55 @@ TEST_F(CheckRun, ShowsControlCharactersInNamesAsQuestionMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options: help in any of its three spellings and the version, each
+// alone and ending at once with 0; any other word that begins as an option
+// does and names no file is refused with 1, before anything is checked.
+TEST_F(CheckRun, TellsItsUsageAndVersionAndRefusesAnUnknownOption) {
+    const ScratchFolder folder;
+    folder.write(L"game.exe", known_program());
+    const std::string usage = "vasperine-check " + kVersion +
+                              ": tells whether Vasperine.asi will work in a game, from its files alone.";
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::string first_line;
+        unsigned long exit_code;
+    } cases[] = {
+        {{L"--help"}, usage, 0},
+        {{L"-h"}, usage, 0},
+        {{L"/?"}, usage, 0},
+        {{L"game.exe", L"--help"}, usage, 0},
+        {{L"--version"}, "vasperine-check " + kVersion, 0},
+        {{L"-x"}, "error: unknown option -x; vasperine-check --help shows the options", 1},
+        {{L"game.exe", L"/quiet"},
+         "error: unknown option /quiet; vasperine-check --help shows the options",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.arguments.back()));
+        const Finished run = run_program(check_, c.arguments, folder.path());
+        ASSERT_TRUE(run.ended);
+        const Lines lines = output_lines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.first_line);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        const bool usage_given = c.first_line == usage;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "  READY        the game will load Vasperine.asi: start the game"),
+                  usage_given ? 1 : 0);
+        if (!usage_given) {
+            EXPECT_EQ(lines.size(), 1U);
+        }
+    }
+
+    // A file whose name begins as an option does is checked all the same.
+    folder.write(L"-game.exe", known_program());
+    const Finished named = run_program(check_, {L"-game.exe"}, folder.path());
+    ASSERT_TRUE(named.ended);
+    EXPECT_EQ(details_lines(named.output).front(), "-game.exe");
+    EXPECT_EQ(named.exit_code, 0U);
+}
+
+}  // namespace

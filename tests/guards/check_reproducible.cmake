@@ -134,10 +134,15 @@ build(${copy} ${bin} version-changed)
 # the product version, each as two 32-bit numbers in little-endian order,
 # major << 16 | minor and patch << 16 | tweak.
 function(check_version_resource program)
+    # The check also prints its version, so it holds the text once more in
+    # its data; every one must be the new version, two at least.
     file(STRINGS ${bin}/${program} versions ENCODING UTF-16LE REGEX "^[0-9]+(\\.[0-9]+)+$")
-    if(NOT versions STREQUAL "${other_version};${other_version}")
+    list(REMOVE_DUPLICATES versions)
+    file(STRINGS ${bin}/${program} all_versions ENCODING UTF-16LE REGEX "^[0-9]+(\\.[0-9]+)+$")
+    list(LENGTH all_versions count)
+    if(NOT versions STREQUAL "${other_version}" OR count LESS 2)
         message(FATAL_ERROR "after the version changed to ${other_version}, an incremental build "
-                            "gives ${program} the version strings '${versions}'")
+                            "gives ${program} the version strings '${all_versions}'")
     endif()
 
     # The signature that follows the resource's key, "VS_VERSION_INFO" in
