@@ -1125,6 +1125,7 @@ namespace {
 // starts: the heading, the answer and the lines under it.
 Lines answer_on(const ScratchFolder& game, const std::vector<std::wstring>& names) {
     std::vector<check::Target> targets;
+    targets.reserve(names.size());
     for (const std::wstring& name : names) {
         targets.push_back({name, game.file(name)});
     }
