@@ -163,7 +163,8 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
             if (loads_copy(loader, copy, facts.ansi_code_page)) {
                 loaded = true;
                 if (own.empty()) {
-                    reaches.push_back({program, loader.name, copy.found.folder + copy.found.name});
+                    reaches.push_back({program, loader.name, copy.found.folder + copy.found.name,
+                                       checked.reach[reached[r]] == LoaderReach::names});
                 }
             }
         }
@@ -322,6 +323,16 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;
         answer.subject = facts.folder->held_loaders.front();
+        return answer;
+    }
+    // A program that only names its loader may load it while it runs, or
+    // never: what it loads then settles it.
+    const auto named_only =
+        std::find_if(reaches.begin(), reaches.end(), [](const GameReach& reach) { return reach.names_only; });
+    if (steps.empty() && named_only != reaches.end()) {
+        answer.kind = AnswerKind::cannot_tell;
+        answer.cannot_tell = CannotTellBecause::loaded_while_running;
+        answer.reaches = {*named_only};
         return answer;
     }
     if (steps.empty()) {

@@ -20,12 +20,13 @@ enum class AnswerKind : std::uint8_t { works, not_working, ready, not_ready, can
 enum class NotWorkingBecause : std::uint8_t { not_loaded, not_patched };
 
 enum class CannotTellBecause : std::uint8_t {
-    held_loader,          // `subject`, a DLL that may be a loader, is held unread by another program
-    as_administrator,     // the running game runs as administrator
-    process_unreadable,   // the running game allows no reading
-    process_not_started,  // the running game has not started yet
-    nothing_checked,      // no file named could be checked
-    no_programs,          // there was no program to check
+    held_loader,           // `subject`, a DLL that may be a loader, is held unread by another program
+    loaded_while_running,  // the game program of `reaches` names its loader but does not import it
+    as_administrator,      // the running game runs as administrator
+    process_unreadable,    // the running game allows no reading
+    process_not_started,   // the running game has not started yet
+    nothing_checked,       // no file named could be checked
+    no_programs,           // there was no program to check
 };
 
 // One thing to do. The kinds stand in the order a player does them: the
@@ -88,7 +89,8 @@ struct Other {
 struct GameReach {
     std::wstring program;
     std::wstring loader;
-    std::wstring copy;  // relative to the folder
+    std::wstring copy;        // relative to the folder
+    bool names_only = false;  // it names the loader, and may load it while it runs, but does not import it
 };
 
 struct RunningGame {

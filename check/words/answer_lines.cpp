@@ -70,6 +70,10 @@ std::wstring cannot_tell_line(const FolderAnswer& answer) {
             why = fill(texts::kWhyHeld, {{L"loader", printable(answer.subject)}});
             what = texts::kWhatHeld;
             break;
+        case CannotTellBecause::loaded_while_running:
+            why = fill(texts::kWhyNamesOnly, {{L"program", printable(answer.reaches.front().program)},
+                                              {L"loader", printable(answer.reaches.front().loader)}});
+            break;
         case CannotTellBecause::as_administrator:
             why = fill(texts::kWhyRefused, process);
             what = texts::kWhatAsAdministrator;

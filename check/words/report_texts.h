@@ -43,6 +43,8 @@ inline constexpr const wchar_t* kDetails = L"Details (paste all of this when you
 
 // Why the answer cannot be told, and the step that settles it.
 inline constexpr const wchar_t* kWhyHeld = L"{loader} cannot be read now: another program holds it";
+inline constexpr const wchar_t* kWhyNamesOnly =
+    L"{program} does not import {loader}; it names it, so it may load it while it runs, or never";
 inline constexpr const wchar_t* kWhatHeld = L"Close that program and run the check again.";
 inline constexpr const wchar_t* kWhyRefused = L"{program}, running as process {id}, cannot be read";
 inline constexpr const wchar_t* kWhatAsAdministrator = L"Run vasperine-check as administrator.";

@@ -1159,6 +1159,7 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
     const Bytes with_settings = dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}}));
     const Bytes game = program({}, {"KERNEL32.dll", "asi_loader.dll"});
     const Bytes alone = program({}, {"KERNEL32.dll"});
+    const Bytes naming = program(joined({narrow("asi_loader.dll"), {0}}), {"KERNEL32.dll"});
     const Bytes launcher = test_program::file_bytes(test_program::at_base(
         [] {
             test_program::Layout layout = test_program::owning_sites(0x004014B0);
@@ -1221,6 +1222,11 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
           {L"Vasperine.asi", &plugin}},
          {L"game.exe", L"game_dx9.exe"},
          {"NOT READY: 1 thing to do:", "  1. " + get_loader + "game_dx9.exe."}},
+        {"two game programs, no loader and no copy: each thing once",
+         {{L"game.exe", &alone}, {L"game_dx9.exe", &alone}},
+         {L"game.exe", L"game_dx9.exe"},
+         {"NOT READY: 2 things to do:", "  1. " + get_loader + "game.exe and game_dx9.exe.",
+          "  2. Copy Vasperine.asi into {folder}."}},
         {"two game programs that both load it",
          {{L"game.exe", &game},
           {L"game_dx9.exe", &game},
@@ -1229,6 +1235,12 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
          {L"game.exe", L"game_dx9.exe"},
          {"READY: game.exe and game_dx9.exe load asi_loader.dll, which loads Vasperine.asi. Start the "
           "game."}},
+        {"the game names the loader but does not import it",
+         {{L"game.exe", &naming}, {L"asi_loader.dll", &beside}, {L"Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"CANNOT TELL: game.exe does not import asi_loader.dll; it names it, so it may load it while it "
+          "runs, "
+          "or never. Start the game and run the check again: it then tells what the game loaded."}},
         {"no program is the game",
          {{L"launcher.exe", &launcher}, {L"asi_loader.dll", &beside}},
          {L"launcher.exe"},
