@@ -18,11 +18,15 @@ std::wstring program_name(const AnsweredProgram& program) {
     return std::wstring(name_part(program.facts->full_path));
 }
 
-// Whether `loader` itself loads `copy`: it looks where the copy lies, and
-// the copy is whole and its name one the loader can spell.
+bool builds_ansi_paths(const Loader& loader) {
+    return loader.reads_ansi_names && loader.builds_ansi_paths;
+}
+
+// Whether `loader` itself loads `copy`: it reaches the copy by its path,
+// and the copy is whole and its name one the loader can spell.
 bool loads_copy(const Loader& loader, const ToldCopy& copy, unsigned code_page) {
     const FoundCopy& found = copy.found;
-    return reaches(loader.places, found.folder, found.folder + found.name) &&
+    return reaches_copy(loader.places, builds_ansi_paths(loader), found) &&
            found.check.condition != CopyCondition::damaged &&
            !(loader.reads_ansi_names && !fits_code_page(found.name, code_page));
 }
@@ -59,7 +63,7 @@ std::optional<Step> copy_step(const FolderFacts& facts, const Loader* loader) {
             continue;
         }
         const bool there = loader == nullptr ? found.folder.empty()
-                                             : reaches(places, found.folder, found.folder + found.name);
+                                             : reaches_copy(places, builds_ansi_paths(*loader), found);
         const bool spelt =
             loader == nullptr ? copy.hindrance != CopyHindrance::name_outside_code_page
                               : !loader->reads_ansi_names || fits_code_page(found.name, facts.ansi_code_page);
@@ -224,6 +228,24 @@ std::vector<Also> tidying(const FolderFacts& facts, const std::vector<GameReach>
     return also;
 }
 
+// A loader that the process loaded from the folder and that Wine's
+// settings give it native only: it cannot hand the game's calls on, and
+// the game fails at its first call into it. Empty when there is none.
+std::wstring failing_loader(const FolderFacts& facts, const ProcessFacts& process) {
+    for (const WineNoteFacts& note : facts.wine_notes) {
+        if (note.order != WineLoadOrder::native_only || !listed_name(note.programs, process.program)) {
+            continue;
+        }
+        const std::wstring& name = facts.folder->loaders[note.loader].name;
+        for (const ProcessLoader& loader : process.loaders) {
+            if (loader.state == LoaderInProcess::loaded_here && same_name(loader.name, name)) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool is_game_program(const ProgramFacts& program, const std::vector<AnsweredProgram>& programs) {
@@ -302,6 +324,19 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
             const bool loaded = !process->plugins.empty();
             const bool patched = std::all_of(process->sites.begin(), process->sites.end(),
                                              [](const ProcessSite& site) { return site.patched; });
+            const std::wstring failing = failing_loader(facts, *process);
+            if (loaded && patched && !failing.empty()) {
+                answer.kind = AnswerKind::not_working;
+                answer.running = {{process->shown, process->id}};
+                answer.not_working = NotWorkingBecause::will_fail;
+                answer.subject = failing;
+                for (Step& step : steps) {
+                    if (step.kind == StepKind::set_wine_override) {
+                        answer.steps.push_back(std::move(step));
+                    }
+                }
+                return answer;
+            }
             if (!loaded || !patched) {
                 answer.kind = AnswerKind::not_working;
                 answer.running = {{process->shown, process->id}};
@@ -319,10 +354,18 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         return answer;
     }
 
-    if (held && steps.empty()) {
+    // A loader's settings file that another program holds may change
+    // where it looks, or stop it.
+    std::wstring held_settings;
+    for (const Loader& loader : facts.folder->loaders) {
+        if (held_settings.empty() && !loader.places.held_settings.empty()) {
+            held_settings = loader.places.held_settings.front();
+        }
+    }
+    if ((held || !held_settings.empty()) && steps.empty()) {
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;
-        answer.subject = facts.folder->held_loaders.front();
+        answer.subject = held ? facts.folder->held_loaders.front() : held_settings;
         return answer;
     }
     // A program that only names its loader may load it while it runs, or

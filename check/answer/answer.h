@@ -17,10 +17,14 @@ namespace check {
 
 enum class AnswerKind : std::uint8_t { works, not_working, ready, not_ready, cannot_tell, no_game };
 
-enum class NotWorkingBecause : std::uint8_t { not_loaded, not_patched };
+enum class NotWorkingBecause : std::uint8_t {
+    not_loaded,
+    not_patched,
+    will_fail,  // it loaded `subject`, set native only, which fails at the game's first call into it
+};
 
 enum class CannotTellBecause : std::uint8_t {
-    held_loader,           // `subject`, a DLL that may be a loader, is held unread by another program
+    held_loader,           // `subject`, a DLL that may be a loader or a loader's settings file, is held
     loaded_while_running,  // the game program of `reaches` names its loader but does not import it
     as_administrator,      // the running game runs as administrator
     process_unreadable,    // the running game allows no reading
@@ -103,7 +107,7 @@ struct FolderAnswer {
     std::vector<RunningGame> running;  // works: every one; not_working, cannot_tell: the one
     NotWorkingBecause not_working = NotWorkingBecause::not_loaded;
     CannotTellBecause cannot_tell = CannotTellBecause::nothing_checked;
-    std::wstring subject;            // the held DLL, for held_loader
+    std::wstring subject;            // the held file, for held_loader; the loader that fails, for will_fail
     std::vector<GameReach> reaches;  // ready: one for each game program
     std::vector<Step> steps;         // not_ready, not_working: numbered once, in order, none twice
     std::vector<Also> also;          // ready

@@ -23,7 +23,8 @@ CopyReach copy_reach(const GameFolder& folder, unsigned code_page) {
     reach.code_page = code_page;
     for (const Loader& loader : folder.loaders) {
         if (loads_plugins(loader)) {
-            reach.loaders.push_back({loader.places, loader.reads_ansi_names});
+            reach.loaders.push_back({loader.places, loader.reads_ansi_names,
+                                     loader.reads_ansi_names && loader.builds_ansi_paths});
         }
     }
     return reach;
@@ -82,35 +83,34 @@ bool needs_note(WineLoadOrder order) {
 // and that the setting of some program that reaches the loader gives,
 // naming those programs when not all of them; for a loader that no
 // checked program reaches, as the settings without a program's own have
-// it. A program seen running with the loader loaded from the folder has
-// what it needs, whatever the settings the check reads: no note counts
-// it, and none is given when it leaves no program.
+// it. A program seen running with the loader loaded from the folder was
+// set to run it, whatever the settings the check reads: no note that it
+// is not used counts it. One set native only still fails at its first
+// call into the DLL, so that note counts it.
 void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vector<LoadedLoader>& loaded,
                     const WineSettingsSource& settings, std::vector<WineNoteFacts>& notes) {
     const Loader& loader = folder.loaders[index];
     const std::wstring dll_path = path_in(folder.path, loader.name);
-    std::vector<std::wstring> programs = programs_reaching(folder, index);
-    const std::size_t reaching = programs.size();
-    programs.erase(std::remove_if(programs.begin(), programs.end(),
-                                  [&](const std::wstring& program) {
-                                      return seen_loaded(folder, program, loader, loaded);
-                                  }),
-                   programs.end());
-    if (reaching != 0 && programs.empty()) {
-        return;
-    }
+    const std::vector<std::wstring> programs = programs_reaching(folder, index);
     std::vector<WineLoadOrder> orders;
+    std::vector<bool> seen;
     orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
         orders.push_back(wine_load_order(dll_path, program, settings));
+        seen.push_back(seen_loaded(folder, program, loader, loaded));
     }
     if (programs.empty()) {
         orders.push_back(wine_load_order(dll_path, L"", settings));
+        seen.push_back(false);
     }
+    const auto counts = [&](std::size_t i, WineLoadOrder order) {
+        return orders[i] == order && !(seen[i] && order == WineLoadOrder::builtin_first);
+    };
     std::vector<WineLoadOrder> told;
-    for (const WineLoadOrder order : orders) {
-        if (needs_note(order) && std::find(told.begin(), told.end(), order) == told.end()) {
-            told.push_back(order);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        if (needs_note(orders[i]) && counts(i, orders[i]) &&
+            std::find(told.begin(), told.end(), orders[i]) == told.end()) {
+            told.push_back(orders[i]);
         }
     }
     // Each order's note in the order of the orders, as Wine reads them.
@@ -119,14 +119,14 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
         WineNoteFacts note{index, order, {}, false};
         std::size_t count = 0;
         for (std::size_t i = 0; i < orders.size(); ++i) {
-            if (orders[i] == order) {
+            if (counts(i, order)) {
                 ++count;
                 if (!programs.empty()) {
                     note.programs.push_back(programs[i]);
                 }
             }
         }
-        note.names_programs = count < orders.size() || programs.size() < reaching;
+        note.names_programs = count < orders.size();
         notes.push_back(std::move(note));
     }
 }

@@ -25,8 +25,8 @@ struct GameFolder {
     std::vector<Loader> loaders;
     std::vector<FoundCopy> copies;        // of the plugin, there and in the folders inside it
     std::vector<FolderProgram> programs;  // in the order in which they were checked
-    // DLLs of loaders' names that another program held unread, which may
-    // be loaders, in name order.
+    // DLLs that another program held unread, any of which may be a
+    // loader, in name order.
     std::vector<std::wstring> held_loaders = {};
 };
 

@@ -102,27 +102,37 @@ bool same_names(const std::vector<std::wstring>& a, const std::vector<std::wstri
                       [](const std::wstring& x, const std::wstring& y) { return same_name(x, y); });
 }
 
-// Reads the settings, and tells each that differs from its default.
+// Reads the settings, and tells each that differs from its default. A
+// number is read as the loader reads it: each file is given the value of
+// the files before it, which a file whose value gives no number keeps.
 Decided read_settings(const std::wstring& folder, const std::wstring& name, LoaderPlaces& places) {
     const std::wstring own_file = name.substr(0, name.find_last_of(L'.')) + L".ini";
+    for (const wchar_t* each : kSettingsFiles) {
+        const std::wstring shown = each == nullptr ? own_file : each;
+        if (settings_file_held(path_in(folder, shown))) {
+            places.held_settings.push_back(shown);
+        }
+    }
     Decided decided;
     for (std::size_t s = 0; s < std::size(kSettings); ++s) {
         const Setting& setting = kSettings[s];
+        const bool is_number = setting.default_text == nullptr;
         SettingsValue value;
+        value.number = setting.default_number;
         std::wstring file;
         for (const wchar_t* each : kSettingsFiles) {
             const std::wstring shown = each == nullptr ? own_file : each;
-            SettingsValue read = settings_value(path_in(folder, shown), setting.section, setting.key);
-            if (read.present) {
+            SettingsValue read =
+                settings_value(path_in(folder, shown), setting.section, setting.key, value.number);
+            if (read.present && (!is_number || !read.keeps_fallback)) {
                 value = std::move(read);
                 file = shown;
             }
         }
         bool differs = false;
-        if (setting.default_text == nullptr) {
-            const int number = value.present ? value.number : setting.default_number;
-            decided.*setting.flag = (number != 0) != setting.set_when_zero;
-            differs = number != setting.default_number;
+        if (is_number) {
+            decided.*setting.flag = (value.number != 0) != setting.set_when_zero;
+            differs = value.number != setting.default_number;
         } else {
             const std::vector<std::wstring> defaults = list_items(setting.default_text);
             decided.*setting.list = value.present ? list_items(value.text) : defaults;

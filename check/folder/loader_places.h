@@ -35,6 +35,9 @@ struct LoaderPlaces {
     // Each setting that differs from its default, in the order of the
     // settings; when it loads nothing, the one that stops it.
     std::vector<SettingTold> settings;
+    // Its settings files that another program holds unread, relative to
+    // its folder, in the order it reads them: what they set is not known.
+    std::vector<std::wstring> held_settings;
 };
 
 // Where the loader `name` ("dinput8.dll") in `folder`, a full path, looks,

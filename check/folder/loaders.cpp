@@ -161,8 +161,9 @@ const std::vector<TextWord>& loader_words() {
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
 // A file large enough to be split over threads is left for later by the
-// threads that take files in turn (`split_later`). A file of a loader's
-// name that another program holds cannot tell whether it is one (`held`).
+// threads that take files in turn (`split_later`). A DLL that another
+// program holds cannot tell whether it is one, whatever its name: a game
+// may import a loader by a name of its own (`held`).
 struct Found {
     bool is_loader = false;
     Loader loader;
@@ -178,7 +179,7 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     unsigned long error = 0;
     if (!file.open(path, error)) {
         Found held;
-        held.held = held_by_another_program(error) && is_loader_name(name);
+        held.held = held_by_another_program(error);
         return held;
     }
     const bool split = file.size() >= kSplitFileSize;

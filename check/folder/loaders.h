@@ -39,8 +39,8 @@ enum class LoaderReach { imports, names, does_not_name };
 constexpr std::uint64_t kSplitFileSize = 16 * std::uint64_t{ReadOnlyFile::kPieceSize};
 constexpr std::uint64_t kSplitPartSize = 8 * std::uint64_t{ReadOnlyFile::kPieceSize};
 std::vector<Loader> loaders_in(const std::wstring& folder);
-// The same, with the names of the DLLs there that a loader could be,
-// by their names, but that another program holds unread, in name order.
+// The same, with the names of the DLLs there that another program holds
+// unread, any of which may be a loader, in name order.
 std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held);
 
 // For each of `loaders`, in their order, whether the program, which

@@ -15,20 +15,31 @@ namespace {
 // folder or two deeper than they should.
 constexpr int kDeepest = 3;
 
+// The longest path that a program builds in a buffer of the platform's
+// usual size, with its terminator.
+constexpr std::size_t kLongestAnsiPath = 259;
+
+CopyCheck check_copy_file(const std::wstring& path, std::wstring_view name);
+
 // The copies of `relative` inside `root`, then those of the folders in it,
-// in name order, down to kDeepest.
-void find_copies(const std::wstring& root, const std::wstring& relative, int depth,
-                 std::vector<FoundCopy>& copies) {
+// in name order, down to kDeepest. `changed` is the part of `relative`
+// through a folder whose name the platform changes in a path, if any:
+// the copies below it are read through a path that keeps it.
+void find_copies(const std::wstring& root, const std::wstring& relative, const std::wstring& changed,
+                 int depth, std::vector<FoundCopy>& copies) {
     const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
     for (const std::wstring& name : entries.files) {
-        CopyCheck copy = check_copy(path_in(root, relative + name), name);
+        const std::wstring path = path_in(root, relative + name);
+        CopyCheck copy = changed.empty() ? check_copy(path, name) : check_copy_file(path, name);
         if (copy.is_copy) {
-            copies.push_back({relative, name, copy});
+            copies.push_back({relative, name, copy, changed, path.size() > kLongestAnsiPath});
         }
     }
     if (depth < kDeepest) {
         for (const std::wstring& folder : entries.folders) {
-            find_copies(root, relative + folder + L'\\', depth + 1, copies);
+            const std::wstring inner = relative + folder + L'\\';
+            find_copies(root, inner, changed.empty() ? folder_changed_in_paths(root, inner) : changed,
+                        depth + 1, copies);
         }
     }
 }
@@ -42,24 +53,41 @@ LoaderPlaces any_loader_places() {
     return places;
 }
 
-// Which loaders reach the copy, and whether every one that does reads ANSI
-// names; without one, a copy where any loader may come to look counts,
-// read as ANSI names may be.
-bool reach_copy(const CopyReach& reach, ToldCopy& copy) {
-    const std::wstring path = copy.found.folder + copy.found.name;
+// Whether a loader, or without one any that may come, looks in the
+// folder `relative`.
+bool looked_in(const CopyReach& reach, const std::wstring& relative, const std::wstring& name) {
+    static const LoaderPlaces kAnyLoader = any_loader_places();
     if (reach.loaders.empty()) {
-        static const LoaderPlaces kAnyLoader = any_loader_places();
-        copy.reached = reaches(kAnyLoader, copy.found.folder, path);
-        return true;
+        return reaches(kAnyLoader, relative, relative + name);
     }
-    bool ansi_only = true;
+    return std::any_of(reach.loaders.begin(), reach.loaders.end(), [&](const CopyLoader& loader) {
+        return reaches(loader.places, relative, relative + name);
+    });
+}
+
+// How the loaders that look where a copy lies may read it.
+struct CopyReading {
+    bool ansi_names_only = true;  // every one reads ANSI names
+    bool ansi_paths_only = true;  // every one builds its path in ANSI
+};
+
+// Which loaders reach the copy, and how every one that does reads it;
+// without one, a copy where any loader may come to look counts, read as
+// ANSI names and paths may be.
+CopyReading reach_copy(const CopyReach& reach, ToldCopy& copy) {
+    CopyReading reading;
+    if (reach.loaders.empty()) {
+        copy.reached = looked_in(reach, copy.found.folder, copy.found.name);
+        return reading;
+    }
     for (const CopyLoader& loader : reach.loaders) {
-        if (reaches(loader.places, copy.found.folder, path)) {
+        if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
             copy.reached = true;
-            ansi_only = ansi_only && loader.reads_ansi_names;
+            reading.ansi_names_only = reading.ansi_names_only && loader.reads_ansi_names;
+            reading.ansi_paths_only = reading.ansi_paths_only && loader.builds_ansi_paths;
         }
     }
-    return ansi_only;
+    return reading;
 }
 
 // Where to move a copy that no loader reaches: beside the game where a
@@ -96,6 +124,51 @@ CopyCheck version_check(bool is_copy, const VersionFacts& facts) {
     return check;
 }
 
+// A copy that could not be read, known by its name alone.
+CopyCheck unread_copy(bool named, FileFault fault) {
+    if (!named) {
+        return {false, CopyCondition::version_unknown, {}};
+    }
+    return {true, is_damage(fault) ? CopyCondition::damaged : CopyCondition::version_unknown, {}};
+}
+
+// A file that the platform's loader cannot be given to map, read from its
+// own bytes through a path that keeps every name as it is.
+CopyCheck check_copy_file(const std::wstring& path, std::wstring_view name) {
+    const bool named = same_name(name, kPluginName);
+    ReadOnlyFile file;
+    unsigned long error = 0;
+    if (!file.open(path, error)) {
+        return unread_copy(named, FileFault::cannot_open);
+    }
+    ProgramHeaders headers;
+    if (const FileFault fault = headers.read(file, true); fault != FileFault::none) {
+        return unread_copy(named, fault);
+    }
+    const VersionFacts facts = version_in_file(file, headers);
+    return version_check(named || same_name(facts.original_filename, kPluginName), facts);
+}
+
+// For a copy below a folder that the platform renames in a path: delete it
+// where another copy loads, else move it into the folder that holds the
+// renamed one where a loader looks there, else where one looks.
+void choose_changed_folder_remedy(const CopyReach& reach, bool another_loads, ToldCopy& copy) {
+    if (another_loads) {
+        copy.remedy = CopyRemedy::delete_it;
+        return;
+    }
+    const std::wstring& changed = copy.found.changed_folder;
+    const std::wstring holder = changed.substr(0, changed.find_last_of(L'\\', changed.size() - 2) + 1);
+    if (!looked_in(reach, holder, copy.found.name)) {
+        choose_move(reach, copy);
+    } else if (holder.empty()) {
+        copy.remedy = CopyRemedy::move_beside;
+    } else {
+        copy.remedy = CopyRemedy::move_into_subfolder;
+        copy.subfolder = holder;
+    }
+}
+
 }  // namespace
 
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name) {
@@ -106,20 +179,28 @@ CopyCheck check_copy(const std::wstring& path, std::wstring_view name) {
 CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring_view name) {
     const bool named = same_name(name, kPluginName);
     const OpenOutcome outcome = module.open(path, true);
-    if (outcome.fault == FileFault::none) {
-        const VersionFacts facts = version_of(module.mapping());
+    // Its headers were read and are a DLL's; only its path is too long for
+    // the platform to map, which the loaders of wide names load by all the
+    // same.
+    const VersionFacts facts = outcome.fault == FileFault::none ? version_of(module.mapping())
+                               : outcome.fault == FileFault::path_too_long
+                                   ? version_in_file(module.file(), module.headers())
+                                   : VersionFacts{};
+    if (outcome.fault == FileFault::none || outcome.fault == FileFault::path_too_long) {
         return version_check(named || same_name(facts.original_filename, kPluginName), facts);
     }
-    if (named) {
-        return {true, is_damage(outcome.fault) ? CopyCondition::damaged : CopyCondition::version_unknown, {}};
-    }
-    return {false, CopyCondition::version_unknown, {}};
+    return unread_copy(named, outcome.fault);
 }
 
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
     std::vector<FoundCopy> found;
-    find_copies(folder, L"", 0, found);
+    find_copies(folder, L"", L"", 0, found);
     return found;
+}
+
+bool reaches_copy(const LoaderPlaces& places, bool builds_ansi_paths, const FoundCopy& copy) {
+    return copy.changed_folder.empty() && reaches(places, copy.folder, copy.folder + copy.name) &&
+           !(builds_ansi_paths && copy.long_path && !copy.folder.empty());
 }
 
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach) {
@@ -128,25 +209,35 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
     for (const FoundCopy& each : found) {
         ToldCopy& copy = copies.copies.emplace_back();
         copy.found = each;
-        const bool ansi_only = reach_copy(reach, copy);
+        const CopyReading reading = reach_copy(reach, copy);
+        const bool changed = !each.changed_folder.empty();
         const bool damaged = each.check.condition == CopyCondition::damaged;
-        const bool name_lost = ansi_only && !fits_code_page(each.name, reach.code_page);
-        copy.loads = copy.reached && !damaged && !name_lost;
+        const bool name_lost = reading.ansi_names_only && !fits_code_page(each.name, reach.code_page);
+        // Loaders reach a copy in a subfolder by its full path.
+        const bool path_lost = reading.ansi_paths_only && each.long_path && !each.folder.empty();
+        copy.reached = copy.reached && !changed;
+        copy.loads = copy.reached && !damaged && !name_lost && !path_lost;
         copies.count += copy.loads ? 1U : 0U;
         if (damaged) {
             continue;
         }
-        // Without a loader no place is wrong yet: the one to come decides.
-        if (!copy.reached && !reach.loaders.empty()) {
+        if (changed) {
+            copy.hindrance = CopyHindrance::folder_name_changed;
+        } else if (!copy.reached && !reach.loaders.empty()) {
+            // Without a loader no place is wrong yet: the one to come decides.
             copy.hindrance = CopyHindrance::no_loader_looks_there;
         } else if (name_lost) {
             copy.hindrance = CopyHindrance::name_outside_code_page;
+        } else if (path_lost) {
+            copy.hindrance = CopyHindrance::path_too_long_for_ansi;
         }
     }
     // A copy that no loader reaches, where another copy loads, is one too
     // many.
     for (ToldCopy& copy : copies.copies) {
-        if (copy.hindrance == CopyHindrance::no_loader_looks_there) {
+        if (copy.hindrance == CopyHindrance::folder_name_changed) {
+            choose_changed_folder_remedy(reach, copies.count > 0, copy);
+        } else if (copy.hindrance == CopyHindrance::no_loader_looks_there) {
             if (copies.count > 0) {
                 copy.remedy = CopyRemedy::delete_it;
             } else {

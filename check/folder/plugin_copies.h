@@ -33,7 +33,9 @@ struct CopyCheck {
 };
 
 // The .asi file at `path`, a full path, whose file name is `name`; the
-// second form reads it through `module`, which tests stand in for.
+// second form reads it through `module`, which tests stand in for. A path
+// of 260 characters or more, which the platform's loader cannot map, is
+// read from the file's own bytes.
 CopyCheck check_copy(const std::wstring& path, std::wstring_view name);
 CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring_view name);
 
@@ -43,6 +45,9 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 struct CopyLoader {
     LoaderPlaces places;
     bool reads_ansi_names;
+    // It builds the full paths of the copies in its subfolders in the ANSI
+    // code page, in buffers of 260 characters.
+    bool builds_ansi_paths;
 };
 
 struct CopyReach {
@@ -57,6 +62,11 @@ struct FoundCopy {
     std::wstring folder;  // relative, "" or ending in a backslash
     std::wstring name;
     CopyCheck check;
+    // The part of `folder` through a folder whose name the platform
+    // changes when it builds a path ("scripts\mod.\"), so that no loader
+    // reaches the copy by its path; "" when there is none.
+    std::wstring changed_folder = {};
+    bool long_path = false;  // its full path has 260 characters or more
 };
 
 // What keeps the loaders from loading an undamaged copy: one reason at
@@ -64,7 +74,9 @@ struct FoundCopy {
 enum class CopyHindrance : std::uint8_t {
     none,
     no_loader_looks_there,   // a loader is here, but none looks in its folder
+    folder_name_changed,     // its path names a folder that the platform renames: `found.changed_folder`
     name_outside_code_page,  // every loader that reaches it reads ANSI names, which cannot spell it
+    path_too_long_for_ansi,  // every loader that reaches it builds its path in ANSI, too long for it
 };
 
 // What to do with a copy that no loader reaches.
@@ -97,5 +109,11 @@ std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
 // What the loaders make of each: whether one loads it and, if not, what
 // keeps it from loading and what to do.
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach);
+
+// Whether a loader that looks in `places` reaches `copy` by its path: it
+// looks where the copy lies, the platform keeps the path's names, and a
+// loader that `builds_ansi_paths` fits the path of a copy in a subfolder
+// in its buffer.
+bool reaches_copy(const LoaderPlaces& places, bool builds_ansi_paths, const FoundCopy& copy);
 
 }  // namespace check

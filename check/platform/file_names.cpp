@@ -10,6 +10,17 @@ int compare_names(std::wstring_view a, std::wstring_view b) {
                                 TRUE);
 }
 
+// `path` as the platform builds a full path from it, or "" when it cannot.
+std::wstring built_path(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return {};
+    }
+    std::wstring built(length, L'\0');
+    built.resize(GetFullPathNameW(path.c_str(), length, built.data(), nullptr));
+    return built;
+}
+
 }  // namespace
 
 bool same_name(std::wstring_view a, std::wstring_view b) {
@@ -73,6 +84,27 @@ PathKind path_kind(const std::wstring& full_path, unsigned long& error_code) {
         return PathKind::missing;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::file;
+}
+
+std::wstring folder_changed_in_paths(const std::wstring& root, std::wstring_view relative_folder) {
+    // The root as the platform builds it, which the folders' names follow.
+    const std::wstring root_built = built_path(path_in(root, L"x"));
+    if (root_built.empty()) {
+        return {};
+    }
+    const std::wstring_view root_part = std::wstring_view(root_built).substr(0, root_built.size() - 1);
+    for (std::size_t end = relative_folder.find(L'\\'); end != std::wstring_view::npos;
+         end = relative_folder.find(L'\\', end + 1)) {
+        // Only a name that ends in a dot or a space may lose it.
+        if (end == 0 || (relative_folder[end - 1] != L'.' && relative_folder[end - 1] != L' ')) {
+            continue;
+        }
+        std::wstring through(relative_folder.substr(0, end + 1));
+        if (built_path(path_in(root, through) + L'x') != std::wstring(root_part) + through + L'x') {
+            return through;
+        }
+    }
+    return {};
 }
 
 }  // namespace check

@@ -40,4 +40,11 @@ std::wstring full_path_of(const std::wstring& path);
 enum class PathKind { missing, file, folder };
 PathKind path_kind(const std::wstring& full_path, unsigned long& error_code);
 
+// The first folder of `relative_folder` (relative to `root`, ending in a
+// backslash) whose name the platform changes when it builds a path through
+// it, as it drops a dot at the end of a folder's name: `relative_folder`
+// up to and with that folder's backslash, or "" when every name is kept.
+// The programs that open a file by such a path reach another one.
+std::wstring folder_changed_in_paths(const std::wstring& root, std::wstring_view relative_folder);
+
 }  // namespace check

@@ -30,7 +30,8 @@ public:
     std::uintptr_t base() const;
 
     // The bytes of the version resource, as the resource calls find it;
-    // false when it has none or its bytes do not all lie in mapped memory.
+    // false when it has none or its bytes do not all lie inside the image
+    // and in mapped memory.
     bool version_resource(const std::uint8_t*& data, std::size_t& size) const;
 
 private:

@@ -13,7 +13,8 @@ constexpr const wchar_t* kAbsent = L"\n";
 
 }  // namespace
 
-SettingsValue settings_value(const std::wstring& path, const wchar_t* section, const wchar_t* key) {
+SettingsValue settings_value(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                             int fallback) {
     SettingsValue value;
     // The platform cuts a value short at the end of the buffer, leaving
     // room for its terminator: a value that fills the buffer may be longer.
@@ -28,12 +29,29 @@ SettingsValue settings_value(const std::wstring& path, const wchar_t* section, c
         buffer.resize(buffer.size() * 4);
     }
     value.present = value.text != kAbsent;
+    value.number = fallback;
     if (!value.present) {
         value.text.clear();
         return value;
     }
-    value.number = static_cast<int>(GetPrivateProfileIntW(section, key, 0, path.c_str()));
+    // The number as the programs read it, by the same call; a second
+    // fallback tells a value that gives none from one that equals it.
+    value.number = static_cast<int>(GetPrivateProfileIntW(section, key, fallback, path.c_str()));
+    const int other = fallback == 0 ? 1 : 0;
+    value.keeps_fallback = value.number == fallback && static_cast<int>(GetPrivateProfileIntW(
+                                                           section, key, other, path.c_str())) == other;
     return value;
+}
+
+bool settings_file_held(const std::wstring& path) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace check

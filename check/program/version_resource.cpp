@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "check/program/pe_format.h"
 
@@ -77,6 +78,44 @@ void for_each_block(const std::uint8_t* data, std::size_t size, Visit&& visit) {
     }
 }
 
+// Bounds on what is read of an image's resources: no directory of more
+// entries, no version resource larger, is read whole.
+constexpr std::uint32_t kMostEntries = 1024;
+constexpr std::uint32_t kLargestVersionResource = 0x10000;
+
+// The entry of a resource directory at `directory` (an offset into the
+// resource section at `root`) that has the id `id`, or the first entry
+// when `id` is 0: its offset from `root` and whether it is a directory.
+bool directory_entry(const ImageRead& read, std::uint32_t root, std::uint32_t directory, std::uint16_t id,
+                     std::uint32_t& found, bool& is_directory) {
+    pe::ResourceDirectory header{};
+    const std::uint64_t at = std::uint64_t{root} + directory;
+    if (at + sizeof header > 0xFFFFFFFFU || !read(static_cast<std::uint32_t>(at), &header, sizeof header)) {
+        return false;
+    }
+    const std::uint32_t named = header.NumberOfNamedEntries;
+    const std::uint32_t count = std::min<std::uint32_t>(named + header.NumberOfIdEntries, kMostEntries);
+    if (count == 0) {
+        return false;
+    }
+    std::vector<pe::ResourceDirectoryEntry> entries(count);
+    const std::uint64_t list = at + sizeof header;
+    const auto list_size = static_cast<std::uint32_t>(count * sizeof entries[0]);
+    if (list + list_size > 0xFFFFFFFFU ||
+        !read(static_cast<std::uint32_t>(list), entries.data(), list_size)) {
+        return false;
+    }
+    for (std::uint32_t i = id == 0 ? 0 : std::min(named, count); i < count; ++i) {
+        // An id entry's name is the id itself, its high bit clear.
+        if (id == 0 || entries[i].Name == id) {
+            found = entries[i].OffsetToData & 0x7FFFFFFFU;
+            is_directory = (entries[i].OffsetToData & 0x80000000U) != 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::wstring text_of(const Block& block) {
     std::wstring text(reinterpret_cast<const wchar_t*>(block.value), block.value_size / 2);
     text.resize(std::min(text.find(L'\0'), text.size()));
@@ -124,6 +163,43 @@ VersionFacts version_of(const ImageMapping& mapping) {
         return {};
     }
     return parse_version_resource(data, size);
+}
+
+VersionFacts version_in_image(std::uint32_t root, const ImageRead& read) {
+    if (root == 0) {
+        return {};
+    }
+    // The version resource's type, its name and its first language.
+    std::uint32_t at = 0;
+    bool is_directory = true;
+    for (const std::uint16_t id : {pe::kResourceTypeVersion, pe::kVersionResourceId, std::uint16_t{0}}) {
+        if (!is_directory || !directory_entry(read, root, at, id, at, is_directory)) {
+            return {};
+        }
+    }
+    pe::ResourceDataEntry data{};
+    const std::uint64_t entry = std::uint64_t{root} + at;
+    if (is_directory || entry > 0xFFFFFFFFU - sizeof data ||
+        !read(static_cast<std::uint32_t>(entry), &data, sizeof data)) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(std::min<std::uint32_t>(data.Size, kLargestVersionResource));
+    if (!read(data.OffsetToData, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+        return {};
+    }
+    return parse_version_resource(bytes.data(), bytes.size());
+}
+
+VersionFacts version_in_file(const ReadOnlyFile& file, const ProgramHeaders& headers) {
+    const std::uint32_t size = headers.mapped_size();
+    return version_in_image(headers.directory(pe::kDirectoryResource).VirtualAddress,
+                            [&](std::uint32_t rva, void* out, std::uint32_t count) {
+                                if (rva > size || size - rva < count) {
+                                    return false;
+                                }
+                                read_image_bytes(file, headers, rva, static_cast<std::uint8_t*>(out), count);
+                                return true;
+                            });
 }
 
 }  // namespace check

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "check/platform/image_mapping.h"
+#include "check/program/program_headers.h"
 
 namespace check {
 
@@ -23,5 +25,21 @@ VersionFacts version_of(const ImageMapping& mapping);
 
 // The facts of a version resource's bytes, as the resource holds them.
 VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size);
+
+// Reads `size` bytes at `rva` of an image into `out`: false when they lie
+// outside it or cannot be read.
+using ImageRead = std::function<bool(std::uint32_t rva, void* out, std::uint32_t size)>;
+
+// The facts of the version resource of an image whose resource section
+// starts at `root`, read through `read`, each read going only on what the
+// one before it gave: no facts when a read fails or the directory holds
+// no version resource.
+VersionFacts version_in_image(std::uint32_t root, const ImageRead& read);
+
+// The same from a file's own bytes, as the platform's loader would lay
+// them out, for a file that it cannot be given to map: its path has 260
+// characters or more, or names a folder by a name that the platform
+// changes when it builds a path.
+VersionFacts version_in_file(const ReadOnlyFile& file, const ProgramHeaders& headers);
 
 }  // namespace check

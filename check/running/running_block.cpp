@@ -58,14 +58,18 @@ std::wstring shown_path(const std::wstring& module_path, const std::wstring& fol
 }
 
 // The copies of the plugin among the modules, by the folder block's rules,
-// told from each module as the process holds it: a .asi module named as
-// the plugin, or whose version resource names it. False with `fault` when
-// a module could not be read.
+// told from each module as the process holds it: one named as the plugin,
+// or whose version resource names it, whatever its file name (loaders load
+// "Vasperine.asi.bak", or a renamed copy). The main image and the system's
+// own DLLs are none. False with `fault` when a module could not be read.
 bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
                   const GameFolder& folder, ProcessFacts& facts, ReadFault& fault) {
+    const std::wstring system = system_folder() + L'\\';
     std::vector<std::wstring> loaded;
-    for (const ModuleEntry& module : modules) {
-        if (!has_extension(module.name, L".asi")) {
+    for (std::size_t m = 1; m < modules.size(); ++m) {
+        const ModuleEntry& module = modules[m];
+        const std::wstring_view path = plain_path(module.path);
+        if (path.size() > system.size() && same_name(path.substr(0, system.size()), system)) {
             continue;
         }
         const bool named = same_name(module.name, kPluginName);

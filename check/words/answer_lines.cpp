@@ -11,6 +11,18 @@ std::wstring count_text(std::size_t count) {
     return count == 1 ? std::wstring(texts::kOneThing) : fill(texts::kThings, {{L"n", decimal_of(count)}});
 }
 
+std::wstring not_working_text(const FolderAnswer& answer) {
+    switch (answer.not_working) {
+        case NotWorkingBecause::not_patched:
+            return texts::kNotWorkingNotPatched;
+        case NotWorkingBecause::will_fail:
+            return fill(texts::kNotWorkingWillFail, {{L"loader", printable(answer.subject)}});
+        case NotWorkingBecause::not_loaded:
+            break;
+    }
+    return texts::kNotWorkingNotLoaded;
+}
+
 std::wstring works_line(const FolderAnswer& answer) {
     std::vector<std::wstring> programs;
     for (const RunningGame& game : answer.running) {
@@ -145,13 +157,10 @@ std::vector<std::wstring> answer_lines(const std::wstring& folder, const FolderA
             break;
         case AnswerKind::not_working: {
             const RunningGame& game = answer.running.front();
-            lines.push_back(
-                fill(texts::kNotWorking, {{L"program", printable(game.program)},
-                                          {L"id", decimal(game.id)},
-                                          {L"what", answer.not_working == NotWorkingBecause::not_loaded
-                                                        ? texts::kNotWorkingNotLoaded
-                                                        : texts::kNotWorkingNotPatched},
-                                          {L"count", count_text(answer.steps.size())}}));
+            lines.push_back(fill(texts::kNotWorking, {{L"program", printable(game.program)},
+                                                      {L"id", decimal(game.id)},
+                                                      {L"what", not_working_text(answer)},
+                                                      {L"count", count_text(answer.steps.size())}}));
             break;
         }
         case AnswerKind::ready:

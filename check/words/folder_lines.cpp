@@ -21,9 +21,38 @@ std::wstring copy_state(const CopyCheck& check) {
     return texts::kCopyVersionUnknown;
 }
 
+// For a copy below a folder that the platform renames in a path.
+std::wstring changed_folder_why(const ToldCopy& copy) {
+    const std::wstring& folder = copy.found.changed_folder;
+    std::wstring remedy;
+    switch (copy.remedy) {
+        case CopyRemedy::delete_it:
+            remedy = texts::kThenDelete;
+            break;
+        case CopyRemedy::move_beside:
+            remedy = texts::kThenMoveBeside;
+            break;
+        case CopyRemedy::move_into_subfolder:
+            remedy = fill(texts::kThenMoveInto, {{L"folder", printable(copy.subfolder)}});
+            break;
+        case CopyRemedy::none:
+            break;
+    }
+    const bool dot = folder.size() >= 2 && folder[folder.size() - 2] == L'.';
+    return fill(texts::kFolderNameChanged, {{L"end", dot ? texts::kTheDot : texts::kTheSpace},
+                                            {L"folder", printable(folder)},
+                                            {L"remedy", remedy}});
+}
+
 std::wstring copy_why(const ToldCopy& copy) {
     if (copy.hindrance == CopyHindrance::name_outside_code_page) {
         return texts::kNameLost;
+    }
+    if (copy.hindrance == CopyHindrance::path_too_long_for_ansi) {
+        return texts::kPathLostToAnsi;
+    }
+    if (copy.hindrance == CopyHindrance::folder_name_changed) {
+        return changed_folder_why(copy);
     }
     if (copy.hindrance != CopyHindrance::no_loader_looks_there) {
         return {};
@@ -131,6 +160,12 @@ std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
     }
     for (const Loader& loader : folder.loaders) {
         lines.push_back(loader_line(loader));
+    }
+    for (const Loader& loader : folder.loaders) {
+        for (const std::wstring& file : loader.places.held_settings) {
+            lines.push_back(fill(texts::kHeldSettings,
+                                 {{L"loader", printable(loader.name)}, {L"file", printable(file)}}));
+        }
     }
     for (const std::wstring& name : folder.held_loaders) {
         lines.push_back(fill(texts::kHeldLoader, {{L"loader", printable(name)}}));

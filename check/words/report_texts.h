@@ -21,6 +21,10 @@ inline constexpr const wchar_t* kNotWorking =
     L"NOT WORKING: {program}, running as process {id}, {what}. {count}:";
 inline constexpr const wchar_t* kNotWorkingNotLoaded = L"did not load Vasperine.asi";
 inline constexpr const wchar_t* kNotWorkingNotPatched = L"loaded Vasperine.asi but is not patched";
+inline constexpr const wchar_t* kNotWorkingWillFail =
+    L"loaded Vasperine.asi, but under Wine its {loader} is set native only, so the game fails at its first "
+    L"call "
+    L"into it";
 inline constexpr const wchar_t* kReady = L"READY: {reaches}. Start the game.";
 inline constexpr const wchar_t* kReadyReach = L"{programs} {load} {loader}, which loads {copy}";
 inline constexpr const wchar_t* kLoadsOne = L"loads";
@@ -174,6 +178,16 @@ inline constexpr const wchar_t* kNameLost =
     L"; its name has characters outside the system's ANSI code page, which loaders that read ANSI names "
     L"cannot "
     L"load: rename it Vasperine.asi";
+inline constexpr const wchar_t* kFolderNameChanged =
+    L"; Windows drops {end} at the end of {folder}, so no loader loads it from there{remedy}";
+inline constexpr const wchar_t* kTheDot = L"the dot";
+inline constexpr const wchar_t* kTheSpace = L"the space";
+inline constexpr const wchar_t* kThenDelete = L": delete it";
+inline constexpr const wchar_t* kThenMoveBeside = L": move it beside the game";
+inline constexpr const wchar_t* kThenMoveInto = L": move it into {folder}";
+inline constexpr const wchar_t* kPathLostToAnsi =
+    L"; its path has 260 characters or more, too long for loaders that read ANSI paths: move the game to a "
+    L"shorter path";
 inline constexpr const wchar_t* kNoCopy = L"  plugin: none in this folder or the folders inside it";
 inline constexpr const wchar_t* kFolderLoader =
     L"  loader: {loader}, which looks for .asi files{places}{bits}{settings}";
@@ -184,6 +198,10 @@ inline constexpr const wchar_t* kHere = L"here";
 inline constexpr const wchar_t* kInNoFolder = L" in no folder";
 inline constexpr const wchar_t* kOneDown = L", and one folder down inside {folders}";
 inline constexpr const wchar_t* kSettingSets = L"{file} sets {key}={value}";
+inline constexpr const wchar_t* kHeldSettings =
+    L"  loader: {loader} reads {file}, which cannot be read now: another program holds it; close it and "
+    L"check "
+    L"again";
 inline constexpr const wchar_t* kNoLoaderInFolder = L"  loader: none: no DLL here looks for .asi files";
 inline constexpr const wchar_t* kCopiesNote =
     L"  note: {count} copies of Vasperine.asi; a loader loads each of them; keep one";

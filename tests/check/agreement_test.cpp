@@ -148,6 +148,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
         std::vector<File> files;
         std::vector<std::string> lines;  // after the folder's path
         unsigned long loaded;
+        std::size_t folder_length = 0;  // the game's folder's path made this long; 0 to leave it
     };
     const Case cases[] = {
         {"one folder down",
@@ -197,6 +198,92 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
           "update\\; "
           "global.ini sets LoadRecursively=0, global.ini sets LoadExtraPlugins=extra\\Vasperine.asi"},
          1},
+        // A value that gives no number keeps the one before it, as the
+        // platform reads it: in each of its forms, after a file's 0, and
+        // after the defaults.
+        {"an empty value keeps an earlier file's",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""},
+          {L"asi_loader.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n"},
+          {L"global.ini", "[GlobalSets]\r\nLoadPlugins=\r\n"},
+          {L"scripts\\global.ini", "[GlobalSets]\r\nLoadPlugins=\"\"\r\n"},
+          {L"plugins\\global.ini", "[GlobalSets]\r\nLoadPlugins=''\r\n"},
+          {L"update\\global.ini", "[GlobalSets]\r\nLoadPlugins =   \r\n"}},
+         {"  plugin: Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which loads no .asi files: asi_loader.ini sets LoadPlugins=0; set it to "
+          "1"},
+         0},
+        {"empty values keep the defaults",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\SomeMod\\Vasperine.asi", ""},
+          {L"update\\Vasperine.asi", ""},
+          {L"global.ini", "[GlobalSets]\r\nLoadPlugins=\r\nLoadRecursively=\r\nDontLoadFromDllMain=''\r\n"}},
+         {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v, everywhere,
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+         2},
+        {"numbers as the platform reads them",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""},
+          {L"scripts\\SomeMod\\Vasperine.asi", ""},
+          {L"global.ini", "[GlobalSets]\r\nLoadFromScriptsOnly=-1\r\nLoadRecursively=2abc\r\n"}},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so delete it",
+          "  plugin: scripts\\SomeMod\\Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which looks for .asi files in plugins\\, in scripts\\ and in update\\, "
+          "and one folder down inside plugins\\, scripts\\ and update\\; global.ini sets "
+          "LoadFromScriptsOnly=-1, global.ini sets LoadRecursively=2abc"},
+         1},
+        // The platform drops a dot at the end of a folder's name when it
+        // builds a path, and keeps a space there.
+        {"a folder whose name ends in a dot",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\mod.\\Vasperine.asi", ""}},
+         {"  plugin: scripts\\mod.\\Vasperine.asi" + v +
+              "; Windows drops the dot at the end of scripts\\mod.\\, so no loader loads it from there: move "
+              "it into scripts\\",
+          everywhere},
+         0},
+        {"a folder whose name ends in a space",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"scripts\\mod \\Vasperine.asi", ""}},
+         {"  plugin: scripts\\mod \\Vasperine.asi" + v, everywhere},
+         1},
+        // A path of 260 characters or more, which the platform's loader
+        // maps for no reading of resources, loads by wide calls: a renamed
+        // copy there is known by its version resource.
+        {"a renamed copy at a path of 260 characters or more",
+         "VASPERINE_LOADER_WIDE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""}, {L"scripts\\" + std::wstring(230, L'm') + L"\\Vasperine-long.asi", ""}},
+         {"  plugin: Vasperine.asi" + v,
+          "  plugin: scripts\\" + std::string(230, 'm') + "\\Vasperine-long.asi" + v, everywhere,
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+         2},
+        // The game's folder 234 characters long, so that the game's path
+        // is shorter than 260 and a renamed copy's path is not.
+        {"a full ANSI path of 260 characters or more",
+         "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
+         L"vasperine-agreement",
+         {{L"scripts\\Vasperine-longer-copy.asi", ""}},
+         {"  plugin: scripts\\Vasperine-longer-copy.asi" + v +
+              "; its path has 260 characters or more, too long for loaders that read ANSI paths: move the "
+              "game "
+              "to a shorter path",
+          "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\"},
+         0,
+         234},
+        {"the relative pattern at a path of 260 characters or more",
+         "VASPERINE_LOADER_HERE",
+         L"vasperine-agreement",
+         {{L"Vasperine-longer-copy.asi", ""}},
+         {"  plugin: Vasperine-longer-copy.asi" + v,
+          "  loader: asi_loader.dll, which looks for .asi files here"},
+         1,
+         234},
         {"wide names in a folder and of a copy beyond the code page",
          "VASPERINE_LOADER_WIDE",
          cyrillic,
@@ -220,31 +307,39 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(c.folder);
-        ASSERT_TRUE(
-            CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), game.file(kGameName).c_str(), TRUE));
-        ASSERT_TRUE(
-            CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
+        // The game's folder itself, inside the scratch folder when made long.
+        std::wstring inner;
+        if (c.folder_length != 0) {
+            inner = std::wstring(c.folder_length - game.path().size() - 1, L'd') + L'\\';
+            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + game.file(inner)).c_str(), nullptr));
+        }
+        const std::wstring here = inner.empty() ? game.path() : game.file(inner.substr(0, inner.size() - 1));
+        const auto at = [&](const std::wstring& path) { return game.file(inner + path); };
+        ASSERT_TRUE(CopyFileW(build_file("VASPERINE_COUNT_HOST").c_str(), at(kGameName).c_str(), TRUE));
+        ASSERT_TRUE(CopyFileW(build_file(c.loader_variable).c_str(), at(L"asi_loader.dll").c_str(), TRUE));
         for (const File& file : c.files) {
+            // Made through the prefix that keeps each name as it is, at any
+            // length.
+            const std::wstring kept = L"\\\\?\\";
             for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
                  slash = file.path.find(L'\\', slash + 1)) {
-                CreateDirectoryW(game.file(file.path.substr(0, slash)).c_str(), nullptr);
+                CreateDirectoryW((kept + at(file.path.substr(0, slash))).c_str(), nullptr);
             }
             if (file.text.empty()) {
                 ASSERT_TRUE(
-                    CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), game.file(file.path).c_str(), TRUE));
+                    CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), (kept + at(file.path)).c_str(), TRUE));
             } else {
-                game.write(file.path, std::vector<std::uint8_t>(file.text.begin(), file.text.end()));
+                game.write(inner + file.path, std::vector<std::uint8_t>(file.text.begin(), file.text.end()));
             }
         }
 
-        const Finished checked =
-            run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
-        const Finished hosted = run_program(game.file(kGameName), {}, game.path());
+        const Finished checked = run_program(build_file("VASPERINE_CHECK"), {at(kGameName)}, here);
+        const Finished hosted = run_program(at(kGameName), {}, here);
         ASSERT_TRUE(checked.ended && hosted.ended);
         const std::vector<std::string> report = details_lines(checked.output);
-        std::vector<std::string> block(std::find(report.begin(), report.end(), utf8(game.path()) + "\\"),
+        std::vector<std::string> block(std::find(report.begin(), report.end(), utf8(here) + "\\"),
                                        report.end());
-        std::vector<std::string> expected{utf8(game.path()) + "\\"};
+        std::vector<std::string> expected{utf8(here) + "\\"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(block, expected) << checked.output;
         EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";

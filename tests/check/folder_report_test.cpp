@@ -125,12 +125,19 @@ std::string wine_note(const std::string& loader) {
 }
 
 // Writes the file at `path` in `folder`, making the folders of its path.
+// Made through the prefix that keeps each name as it is, so that a folder's
+// name may end in a dot.
 void write_in_folders(const ScratchFolder& folder, const std::wstring& path, const Bytes& bytes) {
+    const std::wstring kept = L"\\\\?\\";
     for (std::size_t slash = path.find(L'\\'); slash != std::wstring::npos;
          slash = path.find(L'\\', slash + 1)) {
-        CreateDirectoryW(folder.file(path.substr(0, slash)).c_str(), nullptr);
+        CreateDirectoryW((kept + folder.file(path.substr(0, slash))).c_str(), nullptr);
     }
-    folder.write(path, bytes);
+    HANDLE out = CreateFileW((kept + folder.file(path)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(out);
 }
 
 // A platform of the test's choosing: not under Wine, so that the block has
@@ -527,12 +534,12 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: scripts\\Vasperine.asi" + v, "  loader: xinput9_1_0.dll" + held}},
+        // A game may import a loader by a name of its own.
         {"a held DLL of no loader's name",
          {{L"engine.dll", narrow("*.asi"), false, true}},
          {},
          1252,
-         {"  plugin: none in this folder or the folders inside it",
-          "  loader: none: no DLL here looks for .asi files"}},
+         {"  plugin: none in this folder or the folders inside it", "  loader: engine.dll" + held}},
     };
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     for (const Case& c : cases) {
@@ -584,6 +591,7 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     struct File {
         const wchar_t* path;
         std::string text;
+        bool held = false;  // held open by another program that shares it with no reader
     };
     struct Case {
         const char* what;
@@ -639,6 +647,19 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a value that gives no number keeps the one before it",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
+          {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},
+          {L"update\\global.ini", "[GlobalSets]\r\nLoadRecursively=\"\"\r\nDontLoadFromDllMain= \r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v,
+          looks + "here, in plugins\\, in scripts\\ and in update\\; dinput8.ini sets LoadRecursively=0"}},
+        {"a settings file that another program holds",
+         {{L"scripts\\global.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n", true}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere,
+          "  loader: dinput8.dll reads scripts\\global.ini, which cannot be read now: another program holds "
+          "it; close it and check again"}},
         {"no update\\ when not loading from its process attach",
          {{L"global.ini", "[GlobalSets]\r\nDontLoadFromDllMain=0\r\nLoadRecursively=0\r\n"}},
          {"update\\Vasperine.asi"},
@@ -652,15 +673,27 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(L"vasperine-settings");
         game.write(L"dinput8.dll", loader);
+        std::vector<HANDLE> holds;
         for (const File& file : c.settings) {
             write_in_folders(game, file.path, narrow(file.text));
+            if (file.held) {
+                holds.push_back(CreateFileW(game.file(file.path).c_str(), GENERIC_READ, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+                ASSERT_NE(holds.back(), INVALID_HANDLE_VALUE);
+            }
         }
         for (const std::string& copy : c.copies) {
             write_in_folders(game, from_utf8(copy), plugin);
         }
         Lines expected{utf8(game.path()) + "\\"};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        EXPECT_EQ(block_on(game, not_under_wine(1252)), expected);
+        const check::FolderPlatform platform = not_under_wine(1252);
+        check::GameFolders folders;
+        const check::GameFolder& folder = folders.folder(game.path());
+        EXPECT_EQ(utf8_lines(check::folder_block(folder, platform)), expected);
+        for (HANDLE hold : holds) {
+            CloseHandle(hold);
+        }
     }
 }
 
@@ -722,6 +755,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
     using test_resource::Damage;
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     const Bytes named_here = test_resource::version_block({{2, 4, 6}, "Vasperine.asi"});
+    const std::string too_long =
+        "; its path has 260 characters or more, too long for loaders that read ANSI paths: move the game to "
+        "a "
+        "shorter path";
     struct File {
         std::wstring path;
         Bytes bytes;
@@ -775,10 +812,36 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\renamed.asi, version unknown",
           "  plugin: plugins\\signed.asi, version 2.4.6",
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
-        {"a copy whose path is too long for the system's loader",
+        // The platform drops the dot at the end of a folder's name when it
+        // builds a path: no loader reaches a copy inside by its path.
+        {"a renamed copy in a folder whose name ends in a dot, beside one that loads",
+         0,
+         {{L"Vasperine.asi", plugin},
+          {L"scripts\\mod.\\renamed.asi", dll_of_version(2, 4, 6, "Vasperine.asi")}},
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: scripts\\mod.\\renamed.asi, version 2.4.6; Windows drops the dot at the end of "
+          "scripts\\mod.\\, so no loader loads it from there: delete it"}},
+        {"a copy below a folder whose name ends in a dot",
+         0,
+         {{L"mod.\\sub\\Vasperine.asi", plugin}},
+         {"  plugin: mod.\\sub\\Vasperine.asi, version " + kVersion +
+          "; Windows drops the dot at the end of mod.\\, so no loader loads it from there: move it beside "
+          "the "
+          "game"}},
+        // The system's loader maps no path this long, so they are read
+        // from their own bytes, as bounded as the mapping's. A loader that
+        // comes may build their paths in ANSI, as the folder has none.
+        {"copies at a path too long for the system's loader",
          MAX_PATH - 5,
-         {{L"Vasperine.asi", plugin}},
-         {"  plugin: Vasperine.asi, version unknown"}},
+         {{L"Vasperine.asi", plugin},
+          {L"plugins\\renamed.asi", dll_of_version(2, 4, 6, "Vasperine.asi")},
+          {L"plugins\\Vasperine.asi", program({})},
+          {L"scripts\\Vasperine.asi", dll_with_version(named_here, Damage::data_outside_image)},
+          {L"scripts\\other.asi", dll_with_version(named_here, Damage::data_past_image_end)}},
+         {"  plugin: Vasperine.asi, version " + kVersion,
+          "  plugin: plugins\\renamed.asi, version 2.4.6" + too_long,
+          "  plugin: plugins\\Vasperine.asi, damaged: not a 32-bit DLL; download it again",
+          "  plugin: scripts\\Vasperine.asi, version unknown" + too_long}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -792,6 +855,10 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
             ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder + place).c_str(), nullptr));
         }
         for (const File& file : c.files) {
+            for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
+                 slash = file.path.find(L'\\', slash + 1)) {
+                CreateDirectoryW((L"\\\\?\\" + folder + L'\\' + file.path.substr(0, slash)).c_str(), nullptr);
+            }
             HANDLE out = CreateFileW((L"\\\\?\\" + folder + L'\\' + file.path).c_str(), GENERIC_WRITE, 0,
                                      nullptr, CREATE_ALWAYS, 0, nullptr);
             ASSERT_NE(out, INVALID_HANDLE_VALUE);
@@ -1026,6 +1093,12 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
         return found;
     };
     const std::wstring& here = game.path();
+    // Set native only, the loader fails the game that runs it all the same.
+    {
+        const ScopedEnvironmentVariable native(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;vasperineproxys=n");
+        const std::string note = native_only_note("vasperineproxys.dll");
+        EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}), Lines{note});
+    }
     const std::string note = wine_note("vasperineproxys.dll");
     EXPECT_EQ(notes({}), Lines{note});
     EXPECT_EQ(notes({{here, L"GAME.EXE", L"VasperineProxyS.dll"}}), Lines{note + ", for launcher.exe"});
@@ -1157,6 +1230,8 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
     const Bytes beside = dll_holding(joined({narrow(".\\*.asi"), {0}}));
     const Bytes with_settings = dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}}));
+    const Bytes one_down =
+        dll_holding(joined({narrow("scripts\\*.asi"), {0}, narrow("loadrecursively"), {0}}));
     const Bytes game = program({}, {"KERNEL32.dll", "asi_loader.dll"});
     const Bytes alone = program({}, {"KERNEL32.dll"});
     const Bytes naming = program(joined({narrow("asi_loader.dll"), {0}}), {"KERNEL32.dll"});
@@ -1202,6 +1277,11 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
           {L"scripts\\Sub\\Deeper\\Vasperine.asi", &plugin}},
          {L"game.exe"},
          {"NOT READY: 1 thing to do:", "  1. Move scripts\\Sub\\Deeper\\Vasperine.asi into {folder}."}},
+        // The platform drops the dot at the end of a folder's name.
+        {"a copy below a folder whose name ends in a dot",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &one_down}, {L"scripts\\mod.\\Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:", "  1. Move scripts\\mod.\\Vasperine.asi into {folder}."}},
         {"the loader's settings keep it from loading, and no copy",
          {{L"game.exe", &game}, {L"asi_loader.dll", &with_settings}, {L"asi_loader.ini", &plugins_off}},
          {L"game.exe"},
@@ -1278,22 +1358,43 @@ TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
                      "%command%"}));
 }
 
-// A loader that another program holds may be the one the game needs: the
-// files cannot settle it, and the answer says how to.
-TEST(Answer, CannotTellWhileAnotherProgramHoldsALoader) {
-    const ScratchFolder folder(L"vasperine-answer-held");
-    folder.write(L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})));
-    folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
-    folder.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
-    HANDLE held = CreateFileW(folder.file(L"dinput8.dll").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const Lines lines = answer_on(folder, {L"game.exe"});
-    CloseHandle(held);
-    EXPECT_EQ(lines,
-              (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
-                     "CANNOT TELL: dinput8.dll cannot be read now: another program holds it. Close that "
-                     "program and run the check again."}));
+// A loader that another program holds may be the one the game needs, by
+// any name the game imports it by, and a loader's settings file that
+// another program holds may keep it from the copy: the files cannot settle
+// it, and the answer says how to.
+TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
+    const struct {
+        const char* what;
+        const wchar_t* loader;
+        Bytes loader_bytes;
+        const wchar_t* held;
+        std::string subject;
+    } cases[] = {
+        {"a loader", L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})), L"dinput8.dll",
+         "dinput8.dll"},
+        {"a loader of no loader's name", L"engine.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})),
+         L"engine.dll", "engine.dll"},
+        {"a loader's settings file", L"asi_loader.dll",
+         dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}})), L"scripts\\global.ini",
+         "scripts\\global.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder folder(L"vasperine-answer-held");
+        folder.write(c.loader, c.loader_bytes);
+        write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
+        folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
+        folder.write(L"game.exe", program({}, {"KERNEL32.dll", utf8(c.loader)}));
+        HANDLE held = CreateFileW(folder.file(c.held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const Lines lines = answer_on(folder, {L"game.exe"});
+        CloseHandle(held);
+        EXPECT_EQ(lines, (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
+                                "CANNOT TELL: " + c.subject +
+                                    " cannot be read now: another program holds it. Close that program and "
+                                    "run the check again."}));
+    }
 }
 
 // While the game runs, what it loaded decides; its things to do are the
@@ -1322,6 +1423,8 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     const check::ProcessFacts works = process(4242, true, true);
     const check::ProcessFacts also_works = process(4300, true, true);
     const check::ProcessFacts not_loaded = process(4242, false, false);
+    check::ProcessFacts native_only = process(4242, true, true);
+    native_only.loaders = {{L"asi_loader.dll", check::LoaderInProcess::loaded_here}};
     check::ProcessFacts refused = process(4242, false, false);
     refused.reading = check::ProcessReading::refused;
     refused.refusal = check::ReadRefusal::as_administrator;
@@ -1342,6 +1445,11 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&not_loaded},
          {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
           "  1. Copy Vasperine.asi into " + utf8(folder.path()) + "\\."}},
+        {"loaded through a loader that Wine's settings give native only",
+         {&native_only},
+         {"NOT WORKING: game.exe, running as process 4242, loaded Vasperine.asi, but under Wine its "
+          "asi_loader.dll is set native only, so the game fails at its first call into it. 1 thing to do:",
+          "  1. Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"asi_loader=n,b\" %command%"}},
         {"run as administrator",
          {&refused},
          {"CANNOT TELL: game.exe, running as process 4242, cannot be read. Run vasperine-check as "
@@ -1349,7 +1457,12 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const check::FolderAnswer answer = check::answer_for(facts, {{L"game.exe", &game}}, c.processes);
+        // Under Wine, set native only for the game: the note the block gives then.
+        check::FolderFacts under_wine = facts;
+        if (c.processes.front() == &native_only) {
+            under_wine.wine_notes.push_back({0, check::WineLoadOrder::native_only, {L"game.exe"}, false});
+        }
+        const check::FolderAnswer answer = check::answer_for(under_wine, {{L"game.exe", &game}}, c.processes);
         Lines lines;
         for (const std::wstring& line : check::answer_lines(folder.path() + L"\\", answer)) {
             lines.push_back(utf8(line));

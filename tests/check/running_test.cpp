@@ -59,7 +59,7 @@ enum class Seam : std::uint8_t {
     site_unreadable,     // the patch site alone cannot be read
     small_image,         // the main image's size is given as 0x1001 bytes
     two_more_loaders,    // two more modules of the loader's name, from another folder, around it
-    copy_named_dll,      // the plugin's module is named Vasperine.dll
+    copy_renamed,        // the plugin's module is named Vasperine.asi.bak
     beside_folder,       // the plugin's module lies in a folder whose name starts as the game's
     other_volume,        // the image's file has the program file's index on another volume
 };
@@ -186,9 +186,9 @@ private:
             found.insert(at + 2, elsewhere);
         }
         const auto copy = named(L"Vasperine.asi");
-        if (seam_ == Seam::copy_named_dll && copy != found.end()) {
-            copy->name = L"Vasperine.dll";
-            copy->path = folder_ + L"\\Vasperine.dll";
+        if (seam_ == Seam::copy_renamed && copy != found.end()) {
+            copy->name = L"Vasperine.asi.bak";
+            copy->path = folder_ + L"\\Vasperine.asi.bak";
         }
         if (seam_ == Seam::beside_folder && copy != found.end()) {
             copy->path = folder_ + L"x\\Vasperine.asi";
@@ -431,13 +431,14 @@ const Case kCases[] = {
      Seam::two_more_loaders,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, kPatched}},
-    {"a copy not named .asi",
+    // Loaders load names that only hold .asi: the version resource tells.
+    {"a copy by another name",
      kHost,
      false,
      false,
-     Seam::copy_named_dll,
+     Seam::copy_renamed,
      {kLoader, kCopy},
-     {"  plugin: not loaded", kLoaderHere, kPatched}},
+     {"  plugin: Vasperine.asi.bak, loaded", kLoaderHere, kPatched}},
     {"a copy in a folder whose name starts as the game's",
      kHost,
      false,
@@ -641,37 +642,56 @@ namespace {
 // and gives the Wine note only for the program that is not running. (Wine
 // hands its own variables on to a program from its own start, whatever
 // the program starting it set: the setting is the game's own key, set
-// until the game has started.)
+// until the game has started.) Set native only, and so still while the
+// check runs, the game runs the loader too, but the loader cannot hand
+// its calls on to Wine's own DLL: that note stays for the running game.
 TEST(RunningGame, WhatTheGameLoadedOutweighsTheWineSettingsTheCheckReads) {
-    const ScratchFolder folder(L"vasperine-override");
-    for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"overridden.exe"},
-                               Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"launcher.exe"},
-                               Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
-                               Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
-        copy_into(folder.path(), file);
-    }
-    std::optional<ScopedRegistryValue> setting(
-        std::in_place, L"Software\\Wine\\AppDefaults\\overridden.exe\\DllOverrides", L"dinput8", L"n,b");
-    ASSERT_TRUE(setting->created());
-    RunningGame game(folder.file(L"overridden.exe"), folder.path());
-    setting.reset();
-    ASSERT_TRUE(game.ready());
-
-    const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
-    const Lines lines = details_lines(run.output);
     const std::string note =
         "  note: under Wine, dinput8.dll here is used only when set native then builtin; on "
         "Steam, add WINEDLLOVERRIDES=\"dinput8=n,b\" %command% to the game's launch options";
-    const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
-                         "  loader: dinput8.dll, loaded from this folder", kPatched};
-    ASSERT_GE(lines.size(), expected.size()) << run.output;
-    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
-        << run.output;
-    Lines notes;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
-                 [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
-    EXPECT_EQ(notes, Lines{note + ", for launcher.exe"}) << run.output;
-    EXPECT_TRUE(game.end());
+    const std::string native_only =
+        "  note: under Wine, dinput8.dll here is set native only, so the game cannot reach the system's own "
+        "dinput8.dll through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"dinput8=n,b\" "
+        "%command%";
+    const struct {
+        const wchar_t* modes;
+        bool kept;  // the setting stays while the check runs
+        Lines notes;
+    } cases[] = {
+        {L"n,b", false, {note + ", for launcher.exe"}},
+        {L"n", true, {note + ", for launcher.exe", native_only + ", for overridden.exe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.modes));
+        const ScratchFolder folder(L"vasperine-override");
+        for (const Placed& file : {Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"overridden.exe"},
+                                   Placed{"VASPERINE_RUNNING_HOST_DINPUT8", L"launcher.exe"},
+                                   Placed{"VASPERINE_DINPUT8_LOADER", L"dinput8.dll"}, kCopy,
+                                   Placed{"VASPERINE_CHECK", L"vasperine-check.exe"}}) {
+            copy_into(folder.path(), file);
+        }
+        std::optional<ScopedRegistryValue> setting(
+            std::in_place, L"Software\\Wine\\AppDefaults\\overridden.exe\\DllOverrides", L"dinput8", c.modes);
+        ASSERT_TRUE(setting->created());
+        RunningGame game(folder.file(L"overridden.exe"), folder.path());
+        if (!c.kept) {
+            setting.reset();
+        }
+        ASSERT_TRUE(game.ready());
+
+        const Finished run = run_program(folder.file(L"vasperine-check.exe"), {}, folder.path());
+        const Lines lines = details_lines(run.output);
+        const Lines expected{"overridden.exe, running as process " + std::to_string(game.id()), kLoaded,
+                             "  loader: dinput8.dll, loaded from this folder", kPatched};
+        ASSERT_GE(lines.size(), expected.size()) << run.output;
+        EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()), expected)
+            << run.output;
+        Lines notes;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(notes),
+                     [](const std::string& line) { return line.rfind("  note: under Wine", 0) == 0; });
+        EXPECT_EQ(notes, c.notes) << run.output;
+        EXPECT_TRUE(game.end());
+    }
 }
 
 }  // namespace

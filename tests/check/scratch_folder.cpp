@@ -4,6 +4,10 @@
 
 namespace {
 
+// Through the prefix that keeps each name as it is, the tree goes at any
+// length and with folders whose names end in a dot.
+const std::wstring kLongForm = L"\\\\?\\";
+
 void remove_tree(const std::wstring& path) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
@@ -32,12 +36,12 @@ ScratchFolder::ScratchFolder(const std::wstring& name) {
     GetTempPathW(MAX_PATH, temp);
     path_ = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(GetTickCount());
-    remove_tree(path_);
+    remove_tree(kLongForm + path_);
     CreateDirectoryW(path_.c_str(), nullptr);
 }
 
 ScratchFolder::~ScratchFolder() {
-    remove_tree(path_);
+    remove_tree(kLongForm + path_);
 }
 
 std::wstring ScratchFolder::write(const std::wstring& name, const std::vector<std::uint8_t>& bytes) const {

@@ -11,7 +11,7 @@
 //   plugins\, scripts\ and update\ and one folder down inside each, as its
 //   settings files say (section GlobalSets, and FileLoader for the folders
 //   in place of update\), read in order, the last file holding a key
-//   deciding.
+//   with a number deciding.
 
 #include "asi_loader.h"
 
@@ -67,7 +67,8 @@ void load_plugins() {
 
 constexpr int kPathLength = 1024;
 
-// The loader's folder, with its backslash, and its own settings file.
+// The loader's folder, with its backslash, and its own settings file's
+// name, which lies in it.
 wchar_t g_folder[kPathLength];
 wchar_t g_own_settings[kPathLength];
 
@@ -89,16 +90,14 @@ const wchar_t* settings_file(int index) {
 
 constexpr int kSettingsFiles = 5;
 
-// The setting as the last file that holds it has it, or `fallback`.
+// The setting as the loaders read it: each file is given the value that
+// the files before it gave, which one whose value gives no number keeps.
 int number_setting(const wchar_t* key, int fallback) {
     int value = fallback;
     for (int i = 0; i < kSettingsFiles; ++i) {
         wchar_t path[kPathLength];
         inside(settings_file(i), path);
-        wchar_t text[8];
-        if (GetPrivateProfileStringW(L"GlobalSets", key, L"\n", text, 8, path) != 1 || text[0] != L'\n') {
-            value = static_cast<int>(GetPrivateProfileIntW(L"GlobalSets", key, fallback, path));
-        }
+        value = static_cast<int>(GetPrivateProfileIntW(L"GlobalSets", key, value, path));
     }
     return value;
 }
@@ -202,6 +201,9 @@ void load_plugins() {
         --folder_length;
     }
     g_folder[folder_length] = L'\0';
+    wchar_t own_name[kPathLength];
+    lstrcpyW(own_name, g_own_settings + folder_length);
+    lstrcpyW(g_own_settings, own_name);
 
     if (number_setting(L"LoadPlugins", 1) == 0) {
         return;
