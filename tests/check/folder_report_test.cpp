@@ -1094,11 +1094,10 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
     };
     const std::wstring& here = game.path();
     // Set native only, the loader fails the game that runs it all the same.
-    {
-        const ScopedEnvironmentVariable native(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;vasperineproxys=n");
-        const std::string note = native_only_note("vasperineproxys.dll");
-        EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}), Lines{note});
-    }
+    settings.overrides = L"mscoree,mshtml=;vasperineproxys=n";
+    EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}),
+              Lines{native_only_note("vasperineproxys.dll")});
+    settings.overrides = L"mscoree,mshtml=";
     const std::string note = wine_note("vasperineproxys.dll");
     EXPECT_EQ(notes({}), Lines{note});
     EXPECT_EQ(notes({{here, L"GAME.EXE", L"VasperineProxyS.dll"}}), Lines{note + ", for launcher.exe"});
