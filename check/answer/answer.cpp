@@ -362,6 +362,10 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
             held_settings = loader.places.held_settings.front();
         }
     }
+    // Any DLL that another program holds may be a loader a game program
+    // imports, one that keeps it from starting among them: the files
+    // cannot tell READY then, though the things to do stand.
+    held = held || !facts.folder->held_loaders.empty();
     if ((held || !held_settings.empty()) && steps.empty()) {
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;

@@ -114,6 +114,7 @@ Decided read_settings(const std::wstring& folder, const std::wstring& name, Load
         }
     }
     Decided decided;
+    SettingTold stopping;
     for (std::size_t s = 0; s < std::size(kSettings); ++s) {
         const Setting& setting = kSettings[s];
         const bool is_number = setting.default_text == nullptr;
@@ -141,11 +142,16 @@ Decided read_settings(const std::wstring& folder, const std::wstring& name, Load
         if (differs) {
             SettingTold told{file, setting.key, value.text};
             if (s == kLoadPlugins && !decided.loads) {
-                places.settings = {std::move(told)};
-                return decided;
+                stopping = told;
             }
             places.settings.push_back(std::move(told));
         }
+    }
+    // A loader that loads nothing is told by the setting that stops it
+    // alone; the others still decide where it would look, which a 64-bit
+    // loader's line tells.
+    if (!decided.loads) {
+        places.settings = {std::move(stopping)};
     }
     return decided;
 }

@@ -182,10 +182,10 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
     // Its headers were read and are a DLL's; only its path is too long for
     // the platform to map, which the loaders of wide names load by all the
     // same.
-    const VersionFacts facts = outcome.fault == FileFault::none ? version_of(module.mapping())
-                               : outcome.fault == FileFault::path_too_long
-                                   ? version_in_file(module.file(), module.headers())
-                                   : VersionFacts{};
+    const VersionFacts facts =
+        outcome.fault == FileFault::none ? version_of(module.mapping(), module.headers().mapped_size())
+        : outcome.fault == FileFault::path_too_long ? version_in_file(module.file(), module.headers())
+                                                    : VersionFacts{};
     if (outcome.fault == FileFault::none || outcome.fault == FileFault::path_too_long) {
         return version_check(named || same_name(facts.original_filename, kPluginName), facts);
     }

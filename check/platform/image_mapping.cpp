@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "check/platform/mapped_memory.h"
 
@@ -34,25 +33,6 @@ HMODULE module_of(void* handle) {
     return static_cast<HMODULE>(handle);
 }
 
-// Whether the `size` bytes at `address` lie inside the image mapped at
-// `base`, as its own headers give its extent: what lies past it is other
-// memory, readable or not.
-bool inside_image(std::uintptr_t base, std::uintptr_t address, std::size_t size) {
-    IMAGE_DOS_HEADER dos{};
-    if (!mapped_readable(base, sizeof dos)) {
-        return false;
-    }
-    std::memcpy(&dos, reinterpret_cast<const void*>(base), sizeof dos);
-    const std::uintptr_t nt_at = base + static_cast<std::uint32_t>(dos.e_lfanew);
-    IMAGE_NT_HEADERS32 nt{};
-    if (nt_at < base || !mapped_readable(nt_at, sizeof nt)) {
-        return false;
-    }
-    std::memcpy(&nt, reinterpret_cast<const void*>(nt_at), sizeof nt);
-    const std::uintptr_t image_size = nt.OptionalHeader.SizeOfImage;
-    return address >= base && address - base <= image_size && image_size - (address - base) >= size;
-}
-
 }  // namespace
 
 ImageMapping::~ImageMapping() {
@@ -79,7 +59,8 @@ std::uintptr_t ImageMapping::base() const {
     return reinterpret_cast<std::uintptr_t>(module_) & ~static_cast<std::uintptr_t>(3);
 }
 
-bool ImageMapping::version_resource(const std::uint8_t*& data, std::size_t& size) const {
+bool ImageMapping::version_resource(std::uint32_t image_size, const std::uint8_t*& data,
+                                    std::size_t& size) const {
     if (module_ == nullptr) {
         return false;
     }
@@ -89,11 +70,17 @@ bool ImageMapping::version_resource(const std::uint8_t*& data, std::size_t& size
     // resource calls read what they are given unchecked. SizeofResource
     // reads the data entry that FindResourceW points at, which may lie past
     // the mapping, wholly (where LoadResource fails on it) or only in its
-    // size (where LoadResource, which reads just its start, succeeds): the
-    // data is read only inside the image, whatever memory follows it.
+    // size (where LoadResource, which reads just its start, succeeds).
+    // Memory past the image may be mapped too, by another file: what lies
+    // there is none of this file's, however readable.
+    const std::uintptr_t image = base();
+    const auto in_image = [image, image_size](const void* at, std::size_t bytes) {
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - image;
+        return offset <= image_size && bytes <= image_size - offset &&
+               mapped_readable(reinterpret_cast<std::uintptr_t>(at), bytes);
+    };
     HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    if (found == nullptr ||
-        !mapped_readable(reinterpret_cast<std::uintptr_t>(found), sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+    if (found == nullptr || !in_image(found, sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
         return false;
     }
     HGLOBAL loaded = LoadResource(mapping, found);
@@ -102,8 +89,7 @@ bool ImageMapping::version_resource(const std::uint8_t*& data, std::size_t& size
     }
     const DWORD found_size = SizeofResource(mapping, found);
     const void* bytes = found_size != 0 ? LockResource(loaded) : nullptr;
-    if (bytes == nullptr || !inside_image(base(), reinterpret_cast<std::uintptr_t>(bytes), found_size) ||
-        !mapped_readable(reinterpret_cast<std::uintptr_t>(bytes), found_size)) {
+    if (bytes == nullptr || !in_image(bytes, found_size)) {
         return false;
     }
     data = static_cast<const std::uint8_t*>(bytes);

@@ -29,10 +29,11 @@ public:
     // The mapped image's first byte; 0 when nothing is mapped.
     std::uintptr_t base() const;
 
-    // The bytes of the version resource, as the resource calls find it;
-    // false when it has none or its bytes do not all lie inside the image
-    // and in mapped memory.
-    bool version_resource(const std::uint8_t*& data, std::size_t& size) const;
+    // The bytes of the version resource, as the resource calls find it in
+    // the image of `image_size` bytes that the mapping holds; false when it
+    // has none or its entry or bytes do not all lie inside the image and in
+    // mapped memory.
+    bool version_resource(std::uint32_t image_size, const std::uint8_t*& data, std::size_t& size) const;
 
 private:
     void* module_ = nullptr;  // the loader's handle

@@ -156,10 +156,10 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     return facts;
 }
 
-VersionFacts version_of(const ImageMapping& mapping) {
+VersionFacts version_of(const ImageMapping& mapping, std::uint32_t image_size) {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
-    if (!mapping.version_resource(data, size)) {
+    if (!mapping.version_resource(image_size, data, size)) {
         return {};
     }
     return parse_version_resource(data, size);

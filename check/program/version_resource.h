@@ -21,7 +21,9 @@ struct VersionFacts {
     std::wstring original_filename;      // empty when the resource gives none
 };
 
-VersionFacts version_of(const ImageMapping& mapping);
+// The facts of the version resource of `mapping`, an image resource mapping
+// of an image of `image_size` bytes as the platform maps it.
+VersionFacts version_of(const ImageMapping& mapping, std::uint32_t image_size);
 
 // The facts of a version resource's bytes, as the resource holds them.
 VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size);

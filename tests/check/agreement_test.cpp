@@ -123,8 +123,9 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
 // The loader built to read wide names by its settings files, in folders
 // with a copy one and two folders down, settings that keep it from a copy,
 // and a folder and a copy named beyond the ANSI code page; and the loaders
-// that read ANSI names in such a folder: what the check says of the copy,
-// the loader and the folder's path is what the host loads.
+// that read ANSI names in such a folder, and beside a copy they load, one
+// damaged or named beyond the code page: what the check says of the
+// copies, the loader and the folder's path is what the host loads.
 TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) {
     const char* const given_version = std::getenv("VASPERINE_VERSION");
     ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
@@ -139,7 +140,8 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
     const std::wstring cyrillic = L"\u0418\u0433\u0440\u044B";
     struct File {
         std::wstring path;
-        std::string text;  // "" for a copy of the plugin
+        std::string text;        // "" for a copy of the plugin
+        bool truncated = false;  // the copy cut short at half its size, as a broken download is
     };
     struct Case {
         const char* what;
@@ -296,6 +298,25 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          {{L"Vasperine.asi", ""}},
          {"  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
          1},
+        // The copies note counts the copies that the loader loads: not a
+        // damaged one, nor one whose name its ANSI calls cannot spell.
+        {"a damaged copy beside another that loads",
+         "VASPERINE_LOADER_HERE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", "", true}, {L"Vasperine-copy.asi", ""}},
+         {"  plugin: Vasperine-copy.asi" + v,
+          "  plugin: Vasperine.asi, damaged: not a 32-bit DLL; download it again",
+          "  loader: asi_loader.dll, which looks for .asi files here"},
+         1},
+        {"a copy named beyond the code page beside another that loads",
+         "VASPERINE_LOADER_HERE",
+         L"vasperine-agreement",
+         {{L"Vasperine.asi", ""}, {L"Vasperine-\u0436\u0443\u043A.asi", ""}},
+         {"  plugin: Vasperine-\u0436\u0443\u043A.asi" + v +
+              "; its name has characters outside the system's ANSI code page, which loaders that read ANSI "
+              "names cannot load: rename it Vasperine.asi",
+          "  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
+         1},
         {"a full ANSI path in a folder beyond the code page",
          "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
          cyrillic,
@@ -325,7 +346,11 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
                  slash = file.path.find(L'\\', slash + 1)) {
                 CreateDirectoryW((kept + at(file.path.substr(0, slash))).c_str(), nullptr);
             }
-            if (file.text.empty()) {
+            if (file.truncated) {
+                std::vector<std::uint8_t> bytes = read_file(build_file("VASPERINE_PLUGIN"));
+                bytes.resize(bytes.size() / 2);
+                game.write(file.path, bytes);
+            } else if (file.text.empty()) {
                 ASSERT_TRUE(
                     CopyFileW(build_file("VASPERINE_PLUGIN").c_str(), (kept + at(file.path)).c_str(), TRUE));
             } else {

@@ -23,6 +23,8 @@
 #include "check/platform/file_names.h"
 #include "check/platform/system_folder.h"
 #include "check/platform/wine_settings.h"
+#include "check/program/program_file.h"
+#include "check/program/version_resource.h"
 #include "check/report.h"
 #include "check/words/answer_lines.h"
 #include "check/words/folder_lines.h"
@@ -372,8 +374,9 @@ TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
 // Where each loader looks: beside the game always, in plugins\ and in scripts\ too
 // when its file names them as words of their own, in narrow or wide text;
 // a copy where no 32-bit loader looks, or whose name the ANSI code page
-// cannot spell, is told so, and only the copies where a loader looks count
-// in the copies note.
+// cannot spell, is told so, and only the copies that a loader loads count
+// in the copies note: not a damaged one, nor one whose name every loader
+// reaching it reads in ANSI and cannot spell.
 TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
     const std::string v = ", version " + kVersion;
     const std::string move_from_plugins = "; no loader here looks in plugins\\, so move it beside the game";
@@ -459,6 +462,13 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: scripts\\a\\b\\Vasperine.asi" + v,
           "  loader: winmm.dll, which looks for .asi files here" + sixty_four,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"no loader: update\\ is among the places one may come to look",
+         {},
+         {{"Vasperine.asi", false}, {"update\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v,
+          "  loader: none: no DLL here looks for .asi files",
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"a name beyond code page 1252",
          {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}, {"plugins\\" + copy_name, false}},
@@ -466,6 +476,25 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
           "  plugin: scripts\\" + copy_name + v + rename,
           "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+        // The copies note counts only the copies that a loader loads: a
+        // damaged one does not.
+        {"a damaged copy where the loader looks, beside one it loads",
+         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
+         {{"Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + damaged, "  plugin: scripts\\Vasperine.asi" + v,
+          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+        // A name that one loader reads wide is loaded, though the loaders
+        // before and after it read ANSI names.
+        {"a name beyond the code page that one of three loaders reads wide",
+         {{L"dinput8.dll", narrow("*.asi"), false},
+          {L"dsound.dll", wide("*.asi"), false},
+          {L"winmm.dll", narrow("*.asi"), false}},
+         {{copy_name, false}},
+         1252,
+         {"  plugin: " + copy_name + v, "  loader: dinput8.dll, which looks for .asi files here",
+          "  loader: dsound.dll, which looks for .asi files here",
+          "  loader: winmm.dll, which looks for .asi files here"}},
         {"update\\ and one folder down inside each subfolder",
          {{L"dinput8.dll",
            joined({narrow("%s\\plugins\\*.asi"),
@@ -575,14 +604,14 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
 // that differs from its default ends its line.
 TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     const std::string v = ", version " + kVersion;
-    const Bytes loader = dll_holding(joined({wide("GlobalSets"),
-                                             {0, 0},
-                                             wide("plugins\\scripts\\update"),
-                                             {0, 0},
-                                             wide("LoadRecursively"),
-                                             {0, 0},
-                                             wide("*.asi"),
-                                             {0, 0}}));
+    const Bytes words = joined({wide("GlobalSets"),
+                                {0, 0},
+                                wide("plugins\\scripts\\update"),
+                                {0, 0},
+                                wide("LoadRecursively"),
+                                {0, 0},
+                                wide("*.asi"),
+                                {0, 0}});
     const std::string looks = "  loader: dinput8.dll, which looks for .asi files ";
     const std::string everywhere =
         looks +
@@ -598,7 +627,11 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
         std::vector<File> settings;
         std::vector<std::string> copies;
         Lines expected;  // after the folder's path
+        bool sixty_four_bit = false;
     };
+    const std::string sixty_four = ", is a 64-bit DLL that a 32-bit game cannot load";
+    // 300 characters, the file named last.
+    const std::string long_extra_list = std::string(281, 'x') + "|mods\\Vasperine.asi";
     const Case cases[] = {
         {"no settings files", {}, {"Vasperine.asi"}, {"  plugin: Vasperine.asi" + v, everywhere}},
         {"its own file leaves out its folder",
@@ -660,6 +693,39 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
          {"  plugin: Vasperine.asi" + v, everywhere,
           "  loader: dinput8.dll reads scripts\\global.ini, which cannot be read now: another program holds "
           "it; close it and check again"}},
+        // A value longer than the platform's first buffer is read whole.
+        {"a list of more files longer than 255 characters",
+         {{L"global.ini", "[GlobalSets]\r\nLoadExtraPlugins=" + long_extra_list + "\r\n"}},
+         {"mods\\Vasperine.asi"},
+         {"  plugin: mods\\Vasperine.asi" + v,
+          everywhere + "; global.ini sets LoadExtraPlugins=" + long_extra_list}},
+        // Any number but 0 loads, and is told as set.
+        {"LoadPlugins of another number, beside its folder left out",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadPlugins=2\r\nLoadFromScriptsOnly=1\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          looks + "in plugins\\, in scripts\\ and in update\\, and one folder down inside plugins\\, "
+                  "scripts\\ and update\\; dinput8.ini sets LoadPlugins=2, dinput8.ini sets "
+                  "LoadFromScriptsOnly=1"}},
+        {"a setting at its default, told as none",
+         {{L"global.ini", "[FileLoader]\r\nOverloadFromFolder=update\r\n"}},
+         {"update\\Vasperine.asi"},
+         {"  plugin: update\\Vasperine.asi" + v, everywhere}},
+        // A 64-bit loader that loads nothing still tells where it would
+        // look, by all its settings, and the one that stops it.
+        {"a 64-bit loader that loads nothing",
+         {{L"dinput8.ini", "[GlobalSets]\r\nLoadPlugins=0\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, everywhere + sixty_four + "; dinput8.ini sets LoadPlugins=0"},
+         true},
+        {"a 64-bit loader that loads nothing, its folders in place of update\\",
+         {{L"dinput8.ini",
+           "[GlobalSets]\r\nLoadPlugins=0\r\nLoadRecursively=0\r\n[FileLoader]\r\nOverloadFromFolder="
+           "patch\r\n"}},
+         {"Vasperine.asi"},
+         {"  plugin: Vasperine.asi" + v, looks + "here, in plugins\\, in scripts\\ and in patch\\" +
+                                             sixty_four + "; dinput8.ini sets LoadPlugins=0"},
+         true},
         {"no update\\ when not loading from its process attach",
          {{L"global.ini", "[GlobalSets]\r\nDontLoadFromDllMain=0\r\nLoadRecursively=0\r\n"}},
          {"update\\Vasperine.asi"},
@@ -672,7 +738,7 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder game(L"vasperine-settings");
-        game.write(L"dinput8.dll", loader);
+        game.write(L"dinput8.dll", dll_holding(words, c.sixty_four_bit));
         std::vector<HANDLE> holds;
         for (const File& file : c.settings) {
             write_in_folders(game, file.path, narrow(file.text));
@@ -798,6 +864,11 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\Vasperine.asi, version unknown",
           "  plugin: scripts\\Vasperine.asi, version unknown",
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+        {"a renamed copy whose version resource holds a block too short before its strings",
+         0,
+         {{L"renamed.asi",
+           dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi", true, true}))}},
+         {"  plugin: none in this folder or the folders inside it"}},
         {"a version resource whose data entry ends past the image",
          0,
          {{L"Vasperine.asi", dll_with_version(named_here, Damage::data_entry_at_image_end)},
@@ -884,6 +955,37 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
                 RemoveDirectoryW((L"\\\\?\\" + folder + place).c_str());
             }
         }
+    }
+}
+
+// A version resource whose data runs past the image is not read from the
+// memory beyond it, though another mapping there makes that readable: what
+// lies there is another file's, as the first bytes of the next copy
+// mapped may be.
+TEST(Folder, AVersionResourceRunningPastTheImageIsNotReadBeyondIt) {
+    const ScratchFolder folder(L"vasperine-past-image");
+    const std::wstring path = folder.write(
+        L"Vasperine.asi", dll_with_version(test_resource::version_block({{2, 4, 6}, "Vasperine.asi"}),
+                                           test_resource::Damage::data_past_image_end));
+    check::ProgramFile module;
+    ASSERT_EQ(module.open(path, true).fault, check::FileFault::none);
+    const std::uint32_t image_size = module.headers().mapped_size();
+    auto* const past = reinterpret_cast<std::uint8_t*>(module.mapping().base()) + image_size;
+    // The data's size runs a megabyte past its start.
+    constexpr std::size_t kBeyond = 0x00100000;
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_NE(VirtualQuery(past, &region, sizeof region), 0U);
+    void* const committed = region.State == MEM_FREE
+                                ? VirtualAlloc(past, kBeyond, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY)
+                                : nullptr;
+    if (committed == nullptr && region.State != MEM_COMMIT) {
+        GTEST_SKIP() << "the memory past the mapping is reserved by another";
+    }
+    const check::VersionFacts facts = check::version_of(module.mapping(), image_size);
+    EXPECT_FALSE(facts.has_file_version);
+    EXPECT_EQ(utf8(facts.original_filename), "");
+    if (committed != nullptr) {
+        VirtualFree(committed, 0, MEM_RELEASE);
     }
 }
 
@@ -1376,10 +1478,15 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
         {"a loader's settings file", L"asi_loader.dll",
          dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}})), L"scripts\\global.ini",
          "scripts\\global.ini"},
+        // Beside a loader that loads the plugin, a DLL of any name may
+        // still be one the game imports.
+        {"a DLL beside a loader that loads", L"asi_loader.dll",
+         dll_holding(joined({narrow(".\\*.asi"), {0}})), L"engine.dll", "engine.dll"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ScratchFolder folder(L"vasperine-answer-held");
+        folder.write(L"engine.dll", {});
         folder.write(c.loader, c.loader_bytes);
         write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
         folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));

@@ -81,6 +81,11 @@ std::vector<Case> cases() {
     Layout short_virtual_size = test_program::owning_sites(0x004014B0);
     short_virtual_size.sections[1] = {".data", 0x347000, 0x100, 0x2000};
 
+    // A zero-filled section whose extent ends exactly at the site: the
+    // site lies past it.
+    Layout ending_at_site = test_program::owning_sites(0x004014B0, ".bss");
+    ending_at_site.sections[1] = {".bss", 0x347000, 0x1745, 0};
+
     // Sections that the platform maps without read access: the plugin
     // opens the bytes before it reads or writes them, so what counts is
     // what the file lays out there.
@@ -177,6 +182,10 @@ std::vector<Case> cases() {
           "  patch site: 0x00748745 in the image, section a?????, holds 8B 44 24 04", kPatched}},
         {"SiteBeyondTheVirtualSizeOfASection",
          short_virtual_size,
+         {"  build: unknown, entry key 0x004014B0",
+          "  patch site: 0x00748745 in the image, section none, holds 00 00 00 00", kPatched}},
+        {"SiteJustPastTheEndOfASection",
+         ending_at_site,
          {"  build: unknown, entry key 0x004014B0",
           "  patch site: 0x00748745 in the image, section none, holds 00 00 00 00", kPatched}},
         {"SiteAndProbeInExecuteOnlySections",

@@ -45,11 +45,13 @@ enum class Seam : std::uint8_t {
     refused,             // the process cannot be opened: access denied, and it runs as administrator
     refused_unelevated,  // access denied, and neither it nor the check runs as administrator
     refused_both,        // access denied, and both run as administrator
+    refused_unknown,     // access denied, its token cannot be queried, and the check is not administrator
     refused_otherwise,   // the process cannot be opened for another reason
     gone,                // the process has gone by the time it is opened
     ended_before_open,   // the process has ended, though the test still holds it, when it is opened
     ends_when_listed,    // the process ends as its modules are listed
     ends_when_read,      // the process ends as its memory is first read
+    ends_after_site,     // the process ends just after its patch site, the last thing read, is read
     ending_list_fails,   // the process begins to end as its modules are listed, which fail with error 5
     ending_list_empty,   // the process begins to end as its modules are listed, which list none
     ending_at_site,      // it begins to end once the loaders are read, and the site fails with error 5
@@ -59,6 +61,7 @@ enum class Seam : std::uint8_t {
     site_unreadable,     // the patch site alone cannot be read
     small_image,         // the main image's size is given as 0x1001 bytes
     two_more_loaders,    // two more modules of the loader's name, from another folder, around it
+    loader_elsewhere,    // the loader's module lies in a folder whose name starts as the game's
     copy_renamed,        // the plugin's module is named Vasperine.asi.bak
     beside_folder,       // the plugin's module lies in a folder whose name starts as the game's
     other_volume,        // the image's file has the program file's index on another volume
@@ -69,7 +72,8 @@ constexpr unsigned long kImageError = ERROR_GEN_FAILURE;
 constexpr std::uintptr_t kPatchSite = 0x00748745;
 
 bool refused(Seam seam) {
-    return seam == Seam::refused || seam == Seam::refused_unelevated || seam == Seam::refused_both;
+    return seam == Seam::refused || seam == Seam::refused_unelevated || seam == Seam::refused_both ||
+           seam == Seam::refused_unknown;
 }
 
 // The platform, with one call standing in for what a real game cannot be
@@ -92,9 +96,12 @@ public:
     }
 
     check::Elevation elevation(std::uint32_t id) const override {
-        return refused(seam_) ? (seam_ == Seam::refused_unelevated ? check::Elevation::not_elevated
-                                                                   : check::Elevation::elevated)
-                              : ProcessPlatform::elevation(id);
+        if (!refused(seam_)) {
+            return ProcessPlatform::elevation(id);
+        }
+        return seam_ == Seam::refused_unelevated ? check::Elevation::not_elevated
+               : seam_ == Seam::refused_unknown  ? check::Elevation::unknown
+                                                 : check::Elevation::elevated;
     }
 
     check::Elevation own_elevation() const override {
@@ -150,6 +157,11 @@ public:
             game_.end();
         }
         const bool at_site = address == kPatchSite;
+        if (seam_ == Seam::ends_after_site && at_site) {
+            const bool read = ProcessPlatform::read(process, address, out, size, error);
+            game_.end();
+            return read;
+        }
         if (seam_ == Seam::ending_at_site && at_site) {
             game_.begin_end();
             error = ERROR_ACCESS_DENIED;
@@ -184,6 +196,9 @@ private:
             elsewhere.path = check::system_folder() + L"\\asi_loader.dll";
             const auto at = found.insert(loader, elsewhere);
             found.insert(at + 2, elsewhere);
+        }
+        if (seam_ == Seam::loader_elsewhere && loader != found.end()) {
+            loader->path = folder_ + L"x\\asi_loader.dll";
         }
         const auto copy = named(L"Vasperine.asi");
         if (seam_ == Seam::copy_renamed && copy != found.end()) {
@@ -332,6 +347,14 @@ const Case kCases[] = {
      Seam::refused,
      {kLoader, kCopy},
      {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
+    // A process whose token cannot be queried may run as administrator.
+    {"access denied, its elevation unknown",
+     kHost,
+     false,
+     false,
+     Seam::refused_unknown,
+     {kLoader, kCopy},
+     {"  error: cannot be read: it runs as administrator; run vasperine-check as administrator too"}},
     {"access denied, not as administrator",
      kHost,
      false,
@@ -364,6 +387,9 @@ const Case kCases[] = {
      {kLoader, kCopy},
      {kEnded}},
     {"it ends as its memory is read", kHost, false, false, Seam::ends_when_read, {kLoader, kCopy}, {kEnded}},
+    // Everything read, but what it gave may have been cut short: nothing
+    // of it counts, not even the loader it was seen to hold.
+    {"it ends once all is read", kHost, false, false, Seam::ends_after_site, {kLoader, kCopy}, {kEnded}},
     // While a process ends, the platform fails its calls a moment before
     // it tells the process ended.
     {"it is ending, and its modules fail",
@@ -431,6 +457,17 @@ const Case kCases[] = {
      Seam::two_more_loaders,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, kPatched}},
+    // As a game that loads a loader of that name by its full path from
+    // another folder.
+    {"the loader's name, from another folder only",
+     kHost,
+     false,
+     false,
+     Seam::loader_elsewhere,
+     {kLoader, kCopy},
+     {kLoaded,
+      "  loader: asi_loader.dll, not this folder's file: the process loaded another DLL of that name",
+      kPatched}},
     // Loaders load names that only hold .asi: the version resource tells.
     {"a copy by another name",
      kHost,
@@ -547,8 +584,9 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         platform.set_folder(folder);
         // Named twice, as players may: one block all the same.
         check::GameFolders folders;
-        const Lines block = utf8_lines(check::running_lines(
-            check::running_report({{L"game.exe", program}, {L"game.exe", program}}, folders, platform)));
+        const check::RunningReport report =
+            check::running_report({{L"game.exe", program}, {L"game.exe", program}}, folders, platform);
+        const Lines block = utf8_lines(check::running_lines(report));
 
         Lines expected;
         if (!c.lines.empty()) {
@@ -564,7 +602,18 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             expected.push_back(line);
         }
         EXPECT_EQ(block, expected);
+        // The loader counts as loaded from the folder, for the folder's
+        // Wine notes, only where the block says so: never from a process
+        // that ended while it was read.
+        Lines loaded;
+        for (const check::LoadedLoader& seen : report.loaded) {
+            loaded.push_back(utf8(seen.program) + " " + utf8(seen.loader) +
+                             (lstrcmpiW(seen.folder.c_str(), folder.c_str()) == 0 ? " here" : " elsewhere"));
+        }
+        const bool told_here = std::find(c.lines.begin(), c.lines.end(), kLoaderHere) != c.lines.end();
+        EXPECT_EQ(loaded, told_here ? Lines{"game.exe asi_loader.dll here"} : Lines{});
         const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
+                                        c.seam == Seam::ends_after_site ||
                                         c.seam == Seam::ended_before_open ||
                                         c.seam == Seam::ending_list_fails ||
                                         c.seam == Seam::ending_list_empty || c.seam == Seam::ending_at_site;

@@ -84,6 +84,9 @@ Bytes version_block(const Version& version) {
         const Bytes name = block("OriginalFilename", wide_z(version.original_filename), true, {});
         strings = block("StringFileInfo", {}, true, block("040904B0", {}, true, name));
     }
+    if (version.short_block_first) {
+        strings.insert(strings.begin(), {4, 0, 0, 0});
+    }
     return block("VS_VERSION_INFO", fixed_bytes, false, strings);
 }
 

@@ -15,6 +15,9 @@ struct Version {
     std::string original_filename;       // ASCII; none in the resource when empty
     // A fixed part without its signature is no version the platform takes.
     bool signed_fixed_part = true;
+    // A block of 4 bytes, too short to hold a block's header, before the
+    // string table: the platform reads no block from there on.
+    bool short_block_first = false;
 };
 
 // The bytes of a version resource: its fixed part, then a string table
