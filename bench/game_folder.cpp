@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <vector>
@@ -130,6 +131,30 @@ std::wstring write_tree(const std::wstring& folder, int depth) {
     return problem;
 }
 
+// A data tree as write_tree makes it, `width` folders in each, four deep,
+// each folder with `files` small files, one of them another mod's .asi.
+std::wstring write_wide_tree(const std::wstring& folder, int depth, int width, int files) {
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return failure(L"cannot make", folder);
+    }
+    const std::vector<std::uint8_t> small(256, 'd');
+    std::wstring problem = write_file(folder + L"\\other.asi", small);
+    for (int i = 1; problem.empty() && i < files; ++i) {
+        problem = write_file(folder + L"\\data" + std::to_wstring(i) + L".bin", small);
+    }
+    for (int i = 0; problem.empty() && depth < kTreeDepth && i < width; ++i) {
+        problem = write_wide_tree(folder + L"\\part" + std::to_wstring(i), depth + 1, width, files);
+    }
+    return problem;
+}
+
+// The program and the check, as every game folder holds them.
+std::wstring write_game_and_check(const std::wstring& folder, const std::wstring& program,
+                                  const std::wstring& check) {
+    std::wstring problem = copy_file(program, folder + L"\\game.exe");
+    return problem.empty() ? copy_file(check, folder + L"\\" + kCheckName) : problem;
+}
+
 }  // namespace
 
 std::wstring full_path(const std::wstring& path) {
@@ -168,9 +193,21 @@ std::wstring write_game_folder(const std::wstring& folder, const std::wstring& p
 }
 
 void remove_folder(const std::wstring& folder) {
-    if (empty_folder(folder).empty()) {
-        RemoveDirectoryW(folder.c_str());
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            const std::wstring path = folder + L"\\" + name;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                DeleteFileW(path.c_str());
+            } else if (name != L"." && name != L"..") {
+                remove_folder(path);
+            }
+        } while (FindNextFileW(search, &found) != 0);
+        FindClose(search);
     }
+    RemoveDirectoryW(folder.c_str());
 }
 
 std::wstring write_huge_dll_folder(const std::wstring& folder, std::uint64_t dll_size,
@@ -186,6 +223,78 @@ std::wstring write_huge_dll_folder(const std::wstring& folder, std::uint64_t dll
         problem = copy_file(check, folder + L"\\" + kCheckName);
     }
     return problem;
+}
+
+}  // namespace bench
+
+namespace bench {
+
+std::wstring write_large_dlls_folder(const std::wstring& folder, int dll_count, std::uint64_t dll_size,
+                                     const std::wstring& program, const std::wstring& check) {
+    remove_folder(folder);
+    std::wstring problem = empty_folder(folder);
+    // One filler for all but the loader, so that making 2 GiB stays quick;
+    // the file cache holds each file apart all the same.
+    const std::vector<std::uint8_t> loader =
+        filler_dll(static_cast<std::size_t>(dll_size), kFillerSeed, LoaderText::narrow);
+    const std::vector<std::uint8_t> other =
+        filler_dll(static_cast<std::size_t>(dll_size), kFillerSeed + 1, LoaderText::none);
+    for (int i = 0; problem.empty() && i < dll_count; ++i) {
+        problem = write_file(folder + L"\\" + dll_name(i), i == 0 ? loader : other);
+    }
+    return problem.empty() ? write_game_and_check(folder, program, check) : problem;
+}
+
+std::wstring write_flat_folder(const std::wstring& folder, int file_count, int dll_count,
+                               const std::wstring& program, const std::wstring& check) {
+    remove_folder(folder);
+    std::wstring problem = empty_folder(folder);
+    constexpr std::size_t kFlatDllSize = 1024 * 1024;
+    for (int i = 0; problem.empty() && i < dll_count; ++i) {
+        const std::uint32_t seed = kFillerSeed + static_cast<std::uint32_t>(i);
+        problem = write_file(folder + L"\\" + dll_name(i),
+                             filler_dll(kFlatDllSize, seed, i == 0 ? LoaderText::wide : LoaderText::none));
+    }
+    const std::vector<std::uint8_t> small(256, 'd');
+    for (int i = dll_count + 2; problem.empty() && i < file_count; ++i) {
+        problem = write_file(folder + L"\\data" + std::to_wstring(i) + L".pak", small);
+    }
+    return problem.empty() ? write_game_and_check(folder, program, check) : problem;
+}
+
+std::wstring write_tree_folder(const std::wstring& folder, int file_count, const std::wstring& program,
+                               const std::wstring& check) {
+    remove_folder(folder);
+    std::wstring problem = empty_folder(folder);
+    constexpr std::size_t kTreeDllSize = 1024 * 1024;
+    for (int i = 0; problem.empty() && i < 2; ++i) {
+        problem = write_file(folder + L"\\" + dll_name(i),
+                             filler_dll(kTreeDllSize, kFillerSeed + static_cast<std::uint32_t>(i),
+                                        i == 0 ? LoaderText::narrow : LoaderText::none));
+    }
+    // Eight folders in each, four deep: 4680 folders.
+    constexpr int kWidth = 8;
+    constexpr int kFolders =
+        kWidth + kWidth * kWidth + kWidth * kWidth * kWidth + kWidth * kWidth * kWidth * kWidth;
+    if (problem.empty()) {
+        problem = write_wide_tree(folder + L"\\data", 1, kWidth, std::max(1, file_count / kFolders));
+    }
+    return problem.empty() ? write_game_and_check(folder, program, check) : problem;
+}
+
+std::wstring write_empty_folder(const std::wstring& top, const std::wstring& folder,
+                                const std::wstring& check) {
+    remove_folder(top);
+    for (std::size_t at = top.size(); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+        const std::wstring step = folder.substr(0, at);
+        if (CreateDirectoryW(step.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+            return failure(L"cannot make", step);
+        }
+    }
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return failure(L"cannot make", folder);
+    }
+    return copy_file(check, folder + L"\\" + kCheckName);
 }
 
 }  // namespace bench

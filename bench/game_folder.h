@@ -29,8 +29,31 @@ std::wstring write_game_folder(const std::wstring& folder, const std::wstring& p
 std::wstring write_huge_dll_folder(const std::wstring& folder, std::uint64_t dll_size,
                                    const std::wstring& program, const std::wstring& check);
 
-// Removes `folder` and the files in it, so that gigabytes do not stay
-// behind in the build tree.
+// Makes `folder` hold exactly `dll_count` DLLs of `dll_size` bytes (a
+// multiple of 4 MiB), the first of them a loader, with game.exe and the
+// check as above: a game whose engine comes in many large parts.
+std::wstring write_large_dlls_folder(const std::wstring& folder, int dll_count, std::uint64_t dll_size,
+                                     const std::wstring& program, const std::wstring& check);
+
+// Makes `folder` hold `file_count` files directly, `dll_count` of them DLLs
+// of 1 MiB (one a loader), the others small data files, with game.exe and
+// the check: a game that keeps its data loose beside it.
+std::wstring write_flat_folder(const std::wstring& folder, int file_count, int dll_count,
+                               const std::wstring& program, const std::wstring& check);
+
+// Makes `folder` hold game.exe, the check, two DLLs (one a loader) and
+// data\, a tree of folders four deep holding about `file_count` small
+// files, another mod's .asi among them in each folder.
+std::wstring write_tree_folder(const std::wstring& folder, int file_count, const std::wstring& program,
+                               const std::wstring& check);
+
+// Makes `folder` and the three folders above it, up to `top`, hold nothing
+// but the check in `folder`: the check started where there is no game.
+std::wstring write_empty_folder(const std::wstring& top, const std::wstring& folder,
+                                const std::wstring& check);
+
+// Removes `folder` and everything in it, so that gigabytes and thousands of
+// files do not stay behind in the build tree.
 void remove_folder(const std::wstring& folder);
 
 }  // namespace bench

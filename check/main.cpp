@@ -22,6 +22,7 @@
 #include "check/platform/file_names.h"
 #include "check/platform/output.h"
 #include "check/platform/printable.h"
+#include "check/platform/process_end.h"
 #include "check/report.h"
 #include "check/words/report_texts.h"
 #include "check/words/text_format.h"
@@ -165,5 +166,5 @@ int wmain(int argc, wchar_t** argv) {
         status = 1;
     }
     check::hold_own_console_open();
-    return status;
+    check::end_process(status);
 }

@@ -194,13 +194,7 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
         if (std::find(reached.begin(), reached.end(), note.loader) != reached.end() &&
             listed_name(note.programs, program)) {
             const std::wstring& name = folder.loaders[note.loader].name;
-            own.push_back({StepKind::set_wine_override,
-                           {},
-                           name,
-                           {},
-                           {},
-                           {},
-                           {name.substr(0, name.find_last_of(L'.'))}});
+            own.push_back({StepKind::set_wine_override, {}, name, {}, {}, {}, {without_extension(name)}});
         }
     }
     for (Step& step : own) {

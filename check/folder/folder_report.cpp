@@ -1,8 +1,10 @@
 #include "check/folder/folder_report.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
 
+#include "check/folder/folder_work.h"
+#include "check/folder/own_folder.h"
 #include "check/folder/plugin_copies.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
@@ -131,21 +133,26 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
     }
 }
 
-// The folder's loaders and its copies at once: the walk for the copies
-// waits mostly on the platform, while reading the loaders waits on the
-// disk and searches their bytes.
+// A thread costs about as much to start under Wine (1 ms) as reading and
+// searching 4 MiB of a cached file (tools/bench: 5.3 GB/s): a folder's work
+// runs on no more threads than it has such shares of bytes, the walk for
+// the copies counting as one where the folder has folders.
+constexpr std::uint64_t kBytesPerThread = std::uint64_t{4} << 20;
+
+// The folder's loaders and its copies, from one listing, as one queue of
+// tasks: the walk for the copies, which waits mostly on the platform, first,
+// as the longest task that cannot be shared, then the DLLs, largest first.
 void find_loaders_and_copies(GameFolder& folder) {
-    std::atomic<int> next{0};
-    auto take_tasks = [&] {
-        for (int task; (task = next++) < 2;) {
-            if (task == 0) {
-                folder.copies = find_plugin_copies(folder.path);
-            } else {
-                folder.loaders = loaders_in(folder.path, folder.held_loaders);
-            }
-        }
-    };
-    run_on_two_threads(take_tasks);
+    FolderListing listed;
+    const FolderListing& listing = listing_of(folder.path, listed);
+    FolderWork work;
+    work.add([&folder, &listing](WorkerSpace&) { folder.copies = find_plugin_copies(folder.path, listing); });
+    LoaderSearch search(folder.path, files_with(listing, L".dll"));
+    search.add_tasks(work);
+    const std::uint64_t shares = (listing.folders.empty() ? 0 : 1) + search.bytes() / kBytesPerThread;
+    const unsigned workers = workers_for(allowed_processors(), search.tasks() + 1);
+    work.run(static_cast<unsigned>(std::min<std::uint64_t>(workers, std::max<std::uint64_t>(1, shares))));
+    folder.loaders = search.loaders(folder.held_loaders);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ bool same_names(const std::vector<std::wstring>& a, const std::vector<std::wstri
 // number is read as the loader reads it: each file is given the value of
 // the files before it, which a file whose value gives no number keeps.
 Decided read_settings(const std::wstring& folder, const std::wstring& name, LoaderPlaces& places) {
-    const std::wstring own_file = name.substr(0, name.find_last_of(L'.')) + L".ini";
+    const std::wstring own_file = without_extension(name) + L".ini";
     for (const wchar_t* each : kSettingsFiles) {
         const std::wstring shown = each == nullptr ? own_file : each;
         if (settings_file_held(path_in(folder, shown))) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "check/folder/loader_names.h"
 #include "check/platform/folder_listing.h"
@@ -25,17 +26,6 @@ void search_file(const ReadOnlyFile& file, TextSearch& search, std::uint8_t* buf
     });
 }
 
-// A large file is searched by several threads at once; smaller ones are
-// taken whole, one file a thread. Reading and searching a piece cost about
-// the same, so one thread alone on one huge file takes twice a plain read,
-// and two still take a third more where the file is cached: one a
-// processor, up to four, read it as fast as a plain read does. Each reads
-// its parts through a handle of its own: the platform reads a handle for
-// one caller at a time, and reads in order through its position about
-// twice as fast as at offsets.
-constexpr unsigned kMostSplitThreads = 4;
-constexpr std::uint64_t kPartSize = kSplitPartSize;
-
 // Which of `words` the file holds, searched by this thread alone.
 std::vector<bool> words_in_file(const ReadOnlyFile& file, const std::vector<TextWord>& words,
                                 std::uint8_t* buffer) {
@@ -46,81 +36,6 @@ std::vector<bool> words_in_file(const ReadOnlyFile& file, const std::vector<Text
         found[w] = search.found(w);
     }
     return found;
-}
-
-// What the threads share while they search one file's parts.
-struct SplitSearch {
-    SplitSearch(const std::wstring& path_, const ReadOnlyFile& file_, const std::vector<TextWord>& words_)
-        : path(path_),
-          file(file_),
-          words(words_),
-          parts((file_.size() + kPartSize - 1) / kPartSize),
-          found(words_.size(), false) {}
-
-    const std::wstring& path;
-    const ReadOnlyFile& file;  // opened at `path`, for the first thread
-    const std::vector<TextWord>& words;
-    std::uint64_t parts;
-    std::atomic<std::uint64_t> next_part{0};
-    std::atomic<bool> file_taken{false};
-    std::mutex found_lock;
-    std::vector<bool> found;
-    std::size_t found_count = 0;
-    std::atomic<bool> all_found{false};
-};
-
-// Searches one part through `file`, from the context before it to its end,
-// and adds what it found.
-void search_part(SplitSearch& shared, const ReadOnlyFile& file, std::uint64_t part, std::uint8_t* buffer) {
-    TextSearch search(shared.words);
-    const std::uint64_t start = part * kPartSize;
-    const std::uint64_t end = std::min(file.size(), start + kPartSize);
-    if (start != 0) {
-        const std::size_t context = search.context();
-        search.start_after(buffer, file.read_at(start - context, buffer, context));
-    }
-    std::uint64_t searched = start;
-    file.read_pieces(start, end, buffer, [&](const std::uint8_t* bytes, std::size_t size) {
-        search.feed(bytes, size);
-        searched += size;
-        return !search.all_found() && !shared.all_found;
-    });
-    // A read that fell short ends what can be known of the file there.
-    const bool ends_file = end == file.size() || searched < end;
-    const std::lock_guard<std::mutex> hold(shared.found_lock);
-    for (std::size_t w = 0; w < shared.words.size(); ++w) {
-        if (!shared.found[w] && (ends_file ? search.found(w) : search.found_before_end(w))) {
-            shared.found[w] = true;
-            ++shared.found_count;
-        }
-    }
-    shared.all_found = shared.found_count == shared.words.size();
-}
-
-// Which of `words` the file at `path`, opened as `file`, holds, searched by
-// several threads at once.
-std::vector<bool> words_in_file_on_threads(const std::wstring& path, const ReadOnlyFile& file,
-                                           const std::vector<TextWord>& words) {
-    SplitSearch shared(path, file, words);
-    auto take_parts = [&shared] {
-        // The first thread to start reads through the file as opened, the
-        // others open their own; one that cannot leaves the parts to them.
-        ReadOnlyFile own;
-        unsigned long error = 0;
-        const ReadOnlyFile* reader = &shared.file;
-        if (shared.file_taken.exchange(true)) {
-            if (!own.open(shared.path, error) || own.size() != shared.file.size()) {
-                return;
-            }
-            reader = &own;
-        }
-        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
-        for (std::uint64_t part; !shared.all_found && (part = shared.next_part++) < shared.parts;) {
-            search_part(shared, *reader, part, buffer.data());
-        }
-    };
-    run_on_threads(std::max(2U, std::min(kMostSplitThreads, processor_count())), take_parts);
-    return shared.found;
 }
 
 // Every loader names the files it looks for, ".asi". Most DLLs of a folder
@@ -160,41 +75,23 @@ const std::vector<TextWord>& loader_words() {
 }
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
-// A file large enough to be split over threads is left for later by the
-// threads that take files in turn (`split_later`). A DLL that another
-// program holds cannot tell whether it is one, whatever its name: a game
-// may import a loader by a name of its own (`held`).
+// A DLL that another program holds cannot tell whether it is one, whatever
+// its name: a game may import a loader by a name of its own (`held`).
 struct Found {
     bool is_loader = false;
     Loader loader;
     LoaderWords words;
-    bool left_for_later = false;
     bool held = false;
 };
 
-enum class LargeFile { split_later, split_now };
+Found cannot_open(unsigned long error) {
+    Found held;
+    held.held = held_by_another_program(error);
+    return held;
+}
 
-Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer, LargeFile large) {
-    ReadOnlyFile file;
-    unsigned long error = 0;
-    if (!file.open(path, error)) {
-        Found held;
-        held.held = held_by_another_program(error);
-        return held;
-    }
-    const bool split = file.size() >= kSplitFileSize;
-    if (split && large == LargeFile::split_later) {
-        Found later;
-        later.left_for_later = true;
-        return later;
-    }
-    const auto search = [&](const std::vector<TextWord>& words) {
-        return split ? words_in_file_on_threads(path, file, words) : words_in_file(file, words, buffer);
-    };
-    if (!search({kAsiWord})[0]) {
-        return {};
-    }
-    const std::vector<bool> words = search(loader_words());
+// The loader that `file` is, from which of loader_words() it holds.
+Found loader_of(const ReadOnlyFile& file, const std::wstring& name, const std::vector<bool>& words) {
     ProgramHeaders headers;
     Found found;
     found.is_loader = true;
@@ -203,6 +100,19 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     found.loader.reads_ansi_names = words[kNarrowAsi];
     found.loader.builds_ansi_paths = words[kNarrowAsiInFullPath];
     return found;
+}
+
+// A file searched whole by one thread.
+Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t* buffer) {
+    ReadOnlyFile file;
+    unsigned long error = 0;
+    if (!file.open(path, error)) {
+        return cannot_open(error);
+    }
+    if (!words_in_file(file, {kAsiWord}, buffer)[0]) {
+        return {};
+    }
+    return loader_of(file, name, words_in_file(file, loader_words(), buffer));
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
@@ -229,45 +139,197 @@ bool imports(const std::vector<std::string>& imported, std::wstring_view loader)
 
 }  // namespace
 
+// One DLL of the folder and what its search has found so far. A huge one
+// is searched twice over its parts, for ".asi" and then, when it holds
+// that, for the words that tell its kind; what the parts found is gathered
+// under `lock`, and the thread that ends the last part goes on from there.
+struct LoaderSearch::Dll {
+    std::wstring path;
+    std::wstring name;
+    std::uint64_t size;  // as listed: the parts cover it
+    std::uint64_t parts = 0;
+    Found found;
+
+    std::mutex lock;
+    bool kind_words = false;  // the second search
+    std::vector<bool> words_found;
+    std::size_t found_count = 0;
+    std::atomic<bool> all_found{false};
+    std::uint64_t parts_left = 0;
+    bool opened_everywhere = true;
+    unsigned long open_error = 0;
+
+    const std::vector<TextWord>& words() const {
+        static const std::vector<TextWord> asi_only{kAsiWord};
+        return kind_words ? loader_words() : asi_only;
+    }
+    void start_search(bool kind) {
+        kind_words = kind;
+        words_found.assign(words().size(), false);
+        found_count = 0;
+        all_found = false;
+        parts_left = parts;
+    }
+};
+
+LoaderSearch::LoaderSearch(const std::wstring& folder, const std::vector<ListedFile>& dlls,
+                           BeforePart before_part)
+    : folder_(folder), before_part_(std::move(before_part)) {
+    for (const ListedFile& listed : dlls) {
+        auto dll = std::make_unique<Dll>();
+        dll->path = path_in(folder, listed.name);
+        dll->name = listed.name;
+        dll->size = listed.size;
+        if (listed.size >= kSplitFileSize) {
+            dll->parts = (listed.size + kSplitPartSize - 1) / kSplitPartSize;
+        }
+        bytes_ += listed.size;
+        dlls_.push_back(std::move(dll));
+    }
+}
+
+LoaderSearch::~LoaderSearch() = default;
+
+std::size_t LoaderSearch::tasks() const {
+    std::size_t count = 0;
+    for (const auto& dll : dlls_) {
+        count += dll->parts == 0 ? 1 : static_cast<std::size_t>(dll->parts);
+    }
+    return count;
+}
+
+void LoaderSearch::add_tasks(FolderWork& work) {
+    work_ = &work;
+    // The largest first, so that no thread is left with a large file when
+    // the others have done; name order among files of one size.
+    std::vector<Dll*> order;
+    for (const auto& dll : dlls_) {
+        order.push_back(dll.get());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Dll* a, const Dll* b) { return a->size > b->size; });
+    for (Dll* dll : order) {
+        if (dll->parts != 0) {
+            dll->start_search(false);
+            add_parts(*dll);
+        } else {
+            work.add(
+                [dll](WorkerSpace& space) { dll->found = loader_at(dll->path, dll->name, space.buffer()); });
+        }
+    }
+}
+
+void LoaderSearch::add_parts(Dll& dll) {
+    for (std::uint64_t part = 0; part < dll.parts; ++part) {
+        work_->add([this, &dll, part](WorkerSpace& space) { search_part(dll, space, part); });
+    }
+}
+
+// Searches one part through this thread's own handle, from the context
+// before it to its end, and adds what it found.
+void LoaderSearch::search_part(Dll& dll, WorkerSpace& space, std::uint64_t part) {
+    unsigned long error = 0;
+    const ReadOnlyFile* file = dll.all_found ? nullptr : space.file(dll.path, error);
+    if (dll.all_found) {
+        end_part(dll, space);
+        return;
+    }
+    if (file == nullptr) {
+        const std::lock_guard<std::mutex> hold(dll.lock);
+        dll.opened_everywhere = false;
+        dll.open_error = error;
+    } else {
+        if (before_part_) {
+            before_part_(dll.path, part);
+        }
+        TextSearch search(dll.words());
+        std::uint8_t* buffer = space.buffer();
+        const std::uint64_t start = part * kSplitPartSize;
+        const std::uint64_t end = std::min(dll.size, start + kSplitPartSize);
+        if (start != 0) {
+            const std::size_t context = search.context();
+            search.start_after(buffer, file->read_at(start - context, buffer, context));
+        }
+        std::uint64_t searched = start;
+        file->read_pieces(start, end, buffer, [&](const std::uint8_t* bytes, std::size_t size) {
+            search.feed(bytes, size);
+            searched += size;
+            return !search.all_found() && !dll.all_found;
+        });
+        // A read that fell short ends what can be known of the file there:
+        // another program cut it short since it was listed.
+        const bool ends_file = end == dll.size || searched < end;
+        const std::lock_guard<std::mutex> hold(dll.lock);
+        for (std::size_t w = 0; w < dll.words_found.size(); ++w) {
+            if (!dll.words_found[w] && (ends_file ? search.found(w) : search.found_before_end(w))) {
+                dll.words_found[w] = true;
+                ++dll.found_count;
+            }
+        }
+        dll.all_found = dll.found_count == dll.words_found.size();
+    }
+    end_part(dll, space);
+}
+
+// Counts a part done; the thread that ends the last goes on with the
+// file's second search, or its verdict.
+void LoaderSearch::end_part(Dll& dll, WorkerSpace& space) {
+    {
+        const std::lock_guard<std::mutex> hold(dll.lock);
+        if (--dll.parts_left != 0) {
+            return;
+        }
+    }
+    // Every part of this search is done: no other thread touches the file's
+    // state until the next search starts.
+    if (!dll.opened_everywhere) {
+        dll.found = cannot_open(dll.open_error);
+        return;
+    }
+    if (!dll.kind_words) {
+        if (dll.words_found[0]) {
+            dll.start_search(true);
+            add_parts(dll);
+        }
+        return;
+    }
+    unsigned long error = 0;
+    const ReadOnlyFile* file = space.file(dll.path, error);
+    dll.found = file != nullptr ? loader_of(*file, dll.name, dll.words_found) : cannot_open(error);
+}
+
+std::vector<Loader> LoaderSearch::loaders(std::vector<std::wstring>& held) {
+    std::vector<Loader> loaders;
+    for (const auto& dll : dlls_) {
+        Found& one = dll->found;
+        if (one.is_loader) {
+            // Its settings files after the threads: they are few and small.
+            one.loader.places = loader_places(folder_, one.loader.name, one.words);
+            loaders.push_back(std::move(one.loader));
+        } else if (one.held) {
+            held.push_back(dll->name);
+        }
+    }
+    return loaders;
+}
+
+unsigned workers_for(unsigned processors, std::size_t tasks) {
+    return static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(std::min(processors, kMostWorkers), tasks)));
+}
+
 std::vector<Loader> loaders_in(const std::wstring& folder) {
     std::vector<std::wstring> held;
     return loaders_in(folder, held);
 }
 
-std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held) {
-    const std::vector<std::wstring> names = files_in(folder, kDllExtension);
-    std::vector<Found> found(names.size());
-    // Searching a piece costs about what reading it does, so two threads
-    // take the files in turn: one searches while the other reads. More
-    // would not read faster, and would make a disk seek between files.
-    // The largest files come after, each split over threads of its own.
-    std::atomic<std::size_t> next{0};
-    auto take_files = [&] {
-        std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
-        for (std::size_t i; (i = next++) < names.size();) {
-            found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data(), LargeFile::split_later);
-        }
-    };
-    run_on_two_threads(take_files);
-    // For a file that is no longer large enough to split when opened again.
-    std::vector<std::uint8_t> buffer(ReadOnlyFile::kPieceSize);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (found[i].left_for_later) {
-            found[i] = loader_at(path_in(folder, names[i]), names[i], buffer.data(), LargeFile::split_now);
-        }
-    }
-    std::vector<Loader> loaders;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Found& one = found[i];
-        if (one.is_loader) {
-            // Its settings files after the threads: they are few and small.
-            one.loader.places = loader_places(folder, one.loader.name, one.words);
-            loaders.push_back(std::move(one.loader));
-        } else if (one.held) {
-            held.push_back(names[i]);
-        }
-    }
-    return loaders;
+std::vector<Loader> loaders_in(const std::wstring& folder, std::vector<std::wstring>& held,
+                               BeforePart before_part) {
+    LoaderSearch search(folder, files_with(list_folder(folder), kDllExtension), std::move(before_part));
+    FolderWork work;
+    search.add_tasks(work);
+    work.run(workers_for(allowed_processors(), search.tasks()));
+    return search.loaders(held);
 }
 
 std::vector<LoaderReach> program_reach(const ReadOnlyFile& file, const std::vector<std::string>& imported,

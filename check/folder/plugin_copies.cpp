@@ -15,19 +15,20 @@ namespace {
 // folder or two deeper than they should.
 constexpr int kDeepest = 3;
 
+constexpr std::wstring_view kAsiExtension = L".asi";
+
 // The longest path that a program builds in a buffer of the platform's
 // usual size, with its terminator.
 constexpr std::size_t kLongestAnsiPath = 259;
 
 CopyCheck check_copy_file(const std::wstring& path, std::wstring_view name);
 
-// The copies of `relative` inside `root`, then those of the folders in it,
-// in name order, down to kDeepest. `changed` is the part of `relative`
-// through a folder whose name the platform changes in a path, if any:
-// the copies below it are read through a path that keeps it.
+// The copies of `relative` inside `root`, listed as `entries`, then those
+// of the folders in it, in name order, down to kDeepest. `changed` is the
+// part of `relative` through a folder whose name the platform changes in a
+// path, if any: the copies below it are read through a path that keeps it.
 void find_copies(const std::wstring& root, const std::wstring& relative, const std::wstring& changed,
-                 int depth, std::vector<FoundCopy>& copies) {
-    const FolderEntries entries = entries_in(path_in(root, relative), L".asi");
+                 int depth, const FolderEntries& entries, std::vector<FoundCopy>& copies) {
     for (const std::wstring& name : entries.files) {
         const std::wstring path = path_in(root, relative + name);
         CopyCheck copy = changed.empty() ? check_copy(path, name) : check_copy_file(path, name);
@@ -39,7 +40,7 @@ void find_copies(const std::wstring& root, const std::wstring& relative, const s
         for (const std::wstring& folder : entries.folders) {
             const std::wstring inner = relative + folder + L'\\';
             find_copies(root, inner, changed.empty() ? folder_changed_in_paths(root, inner) : changed,
-                        depth + 1, copies);
+                        depth + 1, entries_in(path_in(root, inner), kAsiExtension), copies);
         }
     }
 }
@@ -193,8 +194,12 @@ CopyCheck check_copy(ProgramFile& module, const std::wstring& path, std::wstring
 }
 
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder) {
+    return find_plugin_copies(folder, list_folder(folder));
+}
+
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const FolderListing& listing) {
     std::vector<FoundCopy> found;
-    find_copies(folder, L"", L"", 0, found);
+    find_copies(folder, L"", L"", 0, entries_of(listing, kAsiExtension), found);
     return found;
 }
 

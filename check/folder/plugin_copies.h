@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/folder/loader_places.h"
+#include "check/platform/folder_listing.h"
 #include "check/program/program_file.h"
 
 namespace check {
@@ -105,6 +106,9 @@ struct PluginCopies {
 // The copies in `folder` and the folders inside it, three deep, a folder's
 // own files before the folders inside it, folders in name order.
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
+// The same, with `folder` as `listing` gives it, listed once for all the
+// folder's checks.
+std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const FolderListing& listing);
 
 // What the loaders make of each: whether one loads it and, if not, what
 // keeps it from loading and what to do.

@@ -41,6 +41,10 @@ std::wstring_view name_part(std::wstring_view path) {
     return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
 }
 
+std::wstring without_extension(std::wstring_view name) {
+    return std::wstring(name.substr(0, name.find_last_of(L'.')));
+}
+
 std::wstring folder_part(std::wstring_view path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring_view::npos ? L"." : std::wstring(path.substr(0, slash));

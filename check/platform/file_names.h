@@ -21,6 +21,9 @@ bool has_extension(std::wstring_view name, std::wstring_view extension);
 // The last part of a path, its file's name; all of it when it has no folder.
 std::wstring_view name_part(std::wstring_view path);
 
+// A file's name without its extension: "dinput8" for "dinput8.dll".
+std::wstring without_extension(std::wstring_view name);
+
 // The folder of a path, without a trailing backslash; "." when it names
 // none.
 std::wstring folder_part(std::wstring_view path);

@@ -3,14 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace check {
 
 namespace {
-
-bool by_name(const std::wstring& a, const std::wstring& b) {
-    return name_before(a, b);
-}
 
 // `folder` and a pattern in it, in the long form of a path: a folder named
 // with a trailing backslash is the same folder, and the long form takes no
@@ -20,51 +17,75 @@ std::wstring pattern_in(const std::wstring& folder, std::wstring_view pattern) {
     return long_path_form(base + L"\\" + std::wstring(pattern));
 }
 
-}  // namespace
+std::vector<std::wstring> names_of(const std::vector<ListedFile>& files) {
+    std::vector<std::wstring> names;
+    names.reserve(files.size());
+    for (const ListedFile& file : files) {
+        names.push_back(file.name);
+    }
+    return names;
+}
 
-FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension) {
-    FolderEntries entries;
+// The folder's entries, each file that `keep` keeps and every folder.
+template <typename Keep>
+FolderListing listed(const std::wstring& folder, Keep&& keep) {
+    FolderListing listing;
     WIN32_FIND_DATAW found;
-    // One listing for both, without the short names, in large batches: a
-    // game's folder may hold thousands of subfolders.
+    // Every entry, so that one listing serves every kind of file the check
+    // looks for: the platform reads the whole folder for any pattern.
     HANDLE search = FindFirstFileExW(pattern_in(folder, L"*").c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
-        return entries;
+        return listing;
     }
     do {
-        const std::wstring name = found.cFileName;
+        std::wstring_view name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            if (has_extension(name, extension)) {
-                entries.files.push_back(name);
+            if (keep(name)) {
+                listing.files.push_back(
+                    {std::wstring(name), (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
             }
         } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && name != L"." &&
                    name != L"..") {
-            entries.folders.push_back(name);
+            listing.folders.emplace_back(name);
         }
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
-    std::sort(entries.files.begin(), entries.files.end(), by_name);
-    std::sort(entries.folders.begin(), entries.folders.end(), by_name);
-    return entries;
+    std::sort(listing.files.begin(), listing.files.end(),
+              [](const ListedFile& a, const ListedFile& b) { return name_before(a.name, b.name); });
+    std::sort(listing.folders.begin(), listing.folders.end(),
+              [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    return listing;
+}
+
+}  // namespace
+
+FolderListing list_folder(const std::wstring& folder) {
+    return listed(folder, [](std::wstring_view) { return true; });
+}
+
+std::vector<ListedFile> files_with(const FolderListing& listing, std::wstring_view extension) {
+    std::vector<ListedFile> files;
+    for (const ListedFile& file : listing.files) {
+        if (has_extension(file.name, extension)) {
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
+FolderEntries entries_of(const FolderListing& listing, std::wstring_view extension) {
+    return {names_of(files_with(listing, extension)), listing.folders};
+}
+
+FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension) {
+    FolderListing listing =
+        listed(folder, [extension](std::wstring_view name) { return has_extension(name, extension); });
+    return {names_of(listing.files), std::move(listing.folders)};
 }
 
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern_in(folder, L"*" + std::wstring(extension)).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && has_extension(name, extension)) {
-            names.push_back(name);
-        }
-    } while (FindNextFileW(search, &found) != 0);
-    FindClose(search);
-    std::sort(names.begin(), names.end(), by_name);
-    return names;
+    return entries_in(folder, extension).files;
 }
 
 }  // namespace check

@@ -9,6 +9,7 @@
 #define PSAPI_VERSION 2
 #include <psapi.h>
 
+#include "check/platform/remote_blocks.h"
 #include "check/platform/system_folder.h"
 
 namespace check {
@@ -114,34 +115,37 @@ bool read_whole(HANDLE process, std::uintptr_t address, void* out, std::size_t s
 }
 
 template <typename T>
-bool read_at(HANDLE process, std::uint32_t address, T& out) {
-    return read_whole(process, address, &out, sizeof out);
+bool read_at(RemoteBlocks& memory, std::uint32_t address, T& out) {
+    unsigned long error = 0;
+    return memory.read(address, &out, sizeof out, error);
 }
 
-bool list_modules_from_loader(HANDLE process, std::vector<ModuleEntry>& found) {
+// The entries and their paths lie close together in the process's heap:
+// read through blocks, the list of hundreds of modules takes a few reads.
+bool list_modules_from_loader(const ProcessPlatform& platform, HANDLE process,
+                              std::vector<ModuleEntry>& found) {
     found.clear();
-    QueryInformationProcessCall query = query_information_process();
-    BasicInformation basic{};
-    ULONG got = 0;
+    RemoteBlocks memory(platform, process);
+    std::uint32_t peb = 0;
     std::uint32_t loader_data = 0;
-    if (query == nullptr || query(process, kProcessBasicInformation, &basic, sizeof basic, &got) < 0 ||
-        got != sizeof basic || basic.peb == 0 || !read_at(process, basic.peb + kPebLoaderData, loader_data) ||
-        loader_data == 0) {
+    if (!platform.environment_block(process, peb) || peb == 0 ||
+        !read_at(memory, peb + kPebLoaderData, loader_data) || loader_data == 0) {
         return false;
     }
     const std::uint32_t head = loader_data + kLoadOrderList;
     std::uint32_t link = 0;
-    if (!read_at(process, head, link)) {
+    if (!read_at(memory, head, link)) {
         return false;
     }
     for (; link != head;) {
         LoaderEntry entry{};
-        if (found.size() == kMostModules || link == 0 || !read_at(process, link, entry) ||
+        unsigned long error = 0;
+        if (found.size() == kMostModules || link == 0 || !read_at(memory, link, entry) ||
             entry.path_bytes % 2 != 0) {
             return false;
         }
         std::wstring path(entry.path_bytes / 2, L'\0');
-        if (!path.empty() && !read_whole(process, entry.path, path.data(), entry.path_bytes)) {
+        if (!path.empty() && !memory.read(entry.path, path.data(), entry.path_bytes, error)) {
             return false;
         }
         const std::size_t slash = path.find_last_of(L"\\/");
@@ -279,7 +283,7 @@ bool ProcessPlatform::image_path(ProcessHandle process, std::wstring& path, unsi
 
 bool ProcessPlatform::modules(ProcessHandle process, std::vector<ModuleEntry>& found,
                               unsigned long& error) const {
-    if (list_modules_from_loader(process, found)) {
+    if (list_modules_from_loader(*this, process, found)) {
         return true;
     }
     for (int tries = 1;; ++tries) {
@@ -300,6 +304,18 @@ bool ProcessPlatform::read(ProcessHandle process, std::uintptr_t address, void* 
     }
     error = GetLastError();
     return false;
+}
+
+bool ProcessPlatform::environment_block(ProcessHandle process, std::uint32_t& address) const {
+    QueryInformationProcessCall query = query_information_process();
+    BasicInformation basic{};
+    ULONG got = 0;
+    if (query == nullptr || query(process, kProcessBasicInformation, &basic, sizeof basic, &got) < 0 ||
+        got != sizeof basic) {
+        return false;
+    }
+    address = basic.peb;
+    return true;
 }
 
 bool ProcessPlatform::has_ended(ProcessHandle process, unsigned long wait_ms) const {

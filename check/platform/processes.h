@@ -4,8 +4,8 @@
 // KERNEL32's Toolhelp snapshot lists them (for which the check holds no
 // handle), and, through a handle that may only query, read and wait for
 // the process's end, the modules of each, as its own loader's list holds
-// them (read from its memory in one pass, as the platform's own module
-// calls read it), and its memory. Nothing here writes to a process, stops
+// them (read from its memory in one pass and in blocks, as RemoteBlocks
+// reads it), and its memory. Nothing here writes to a process, stops
 // it, starts a thread in it or debugs it.
 //
 // The calls go through one class, so that tests can stand in for the
@@ -77,6 +77,10 @@ public:
     // loader lists them, with paths of any length. True with no module for
     // a process whose loader has not listed any yet.
     virtual bool modules(ProcessHandle process, std::vector<ModuleEntry>& found, unsigned long& error) const;
+
+    // The address of the process's environment block, where its loader's
+    // data begins.
+    virtual bool environment_block(ProcessHandle process, std::uint32_t& address) const;
 
     // Copies `size` bytes from `address` in the process; false, with the
     // error code, unless all of them could be read.

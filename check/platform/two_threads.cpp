@@ -32,10 +32,23 @@ void wait_for_thread(void* thread) {
 
 namespace check {
 
-unsigned processor_count() {
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    return system.dwNumberOfProcessors > 0 ? system.dwNumberOfProcessors : 1;
+unsigned processors_in_mask(std::uint64_t affinity_mask) {
+    unsigned count = 0;
+    for (; affinity_mask != 0; affinity_mask &= affinity_mask - 1) {
+        ++count;
+    }
+    return count > 0 ? count : 1;
+}
+
+unsigned allowed_processors() {
+    // The machine's count says nothing of a process started on a few of
+    // its processors, as a container or `start /affinity` starts it.
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) == 0) {
+        return 1;
+    }
+    return processors_in_mask(process_mask);
 }
 
 }  // namespace check

@@ -3,6 +3,8 @@
 // Work shared by two threads: the caller's and one more, where the
 // platform gives one; or by a few, one a processor.
 
+#include <cstdint>
+
 namespace check {
 
 // Runs `work()` on this thread and on a second one at once, and returns
@@ -17,8 +19,13 @@ constexpr unsigned kMostThreads = 8;
 template <typename Work>
 void run_on_threads(unsigned count, Work& work);
 
-// How many threads the machine's processors run at once, at least 1.
-unsigned processor_count();
+// How many processors the process may run on, as its affinity mask
+// tells: fewer than the machine has where it was started on some alone.
+// At least 1.
+unsigned allowed_processors();
+
+// The processors that `affinity_mask` names, at least 1.
+unsigned processors_in_mask(std::uint64_t affinity_mask);
 
 namespace detail {
 // Starts `run(context)` on a thread of its own; false when none starts.

@@ -4,7 +4,7 @@ namespace check {
 
 bool OpenedProcess::read(std::uintptr_t address, void* out, std::size_t size, ReadFault& fault) const {
     unsigned long error = 0;
-    if (platform_.read(handle_, address, out, size, error)) {
+    if (memory_.read(address, out, size, error)) {
         return true;
     }
     fault = this->fault(error);

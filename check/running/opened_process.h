@@ -1,13 +1,16 @@
 #pragma once
 
 // A running process as the check reads it: opened with the rights to query,
-// read and wait for its end alone, closed when done, and every failed read
-// told apart from the process having ended meanwhile.
+// read and wait for its end alone, closed when done, its memory read in
+// blocks, and every failed read told apart from the process having ended
+// meanwhile.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "check/platform/processes.h"
+#include "check/platform/remote_blocks.h"
 
 namespace check {
 
@@ -26,7 +29,7 @@ struct ReadFault {
 class OpenedProcess {
 public:
     OpenedProcess(const ProcessPlatform& platform, std::uint32_t id)
-        : platform_(platform), id_(id), handle_(platform.open(id, error_)) {}
+        : platform_(platform), id_(id), handle_(platform.open(id, error_)), memory_(platform, handle_) {}
     ~OpenedProcess() {
         if (handle_ != nullptr) {
             platform_.close(handle_);
@@ -46,7 +49,17 @@ public:
     // Whether it has ended already.
     bool ended() const { return platform_.has_ended(handle_, 0); }
 
+    // The process's modules, as ProcessPlatform::modules lists them; the
+    // reads that follow keep within their images.
+    bool modules(std::vector<ModuleEntry>& found, unsigned long& error) const {
+        const bool listed = platform_.modules(handle_, found, error);
+        memory_.keep_within_images(found);
+        return listed;
+    }
+
     // Copies all `size` bytes at `address`, or gives why not in `fault`.
+    // Read through blocks that are kept: what was read of the process is
+    // what it held when first read.
     bool read(std::uintptr_t address, void* out, std::size_t size, ReadFault& fault) const;
 
     const ProcessPlatform& platform() const { return platform_; }
@@ -57,6 +70,7 @@ private:
     std::uint32_t id_;
     unsigned long error_ = 0;
     ProcessHandle handle_;
+    mutable RemoteBlocks memory_;
 };
 
 }  // namespace check

@@ -182,7 +182,7 @@ Reading read_process(const OpenedProcess& process, const GameFolder& folder, con
                      ProcessFacts& facts, ReadFault& fault) {
     std::vector<ModuleEntry> modules;
     unsigned long error = 0;
-    if (!process.platform().modules(process.handle(), modules, error) || modules.empty()) {
+    if (!process.modules(modules, error) || modules.empty()) {
         fault = process.fault(modules.empty() && error == 0 ? kErrorPartialCopy : error);
         return fault.ended ? Reading::failed : Reading::not_started;
     }

@@ -1,5 +1,6 @@
 #include "check/words/folder_lines.h"
 
+#include "check/platform/file_names.h"
 #include "check/platform/printable.h"
 #include "check/words/report_texts.h"
 #include "check/words/text_format.h"
@@ -132,7 +133,8 @@ std::wstring wine_note(const GameFolder& folder, const WineNoteFacts& note) {
     const wchar_t* text = note.order == WineLoadOrder::native_only ? texts::kWineNativeOnly
                           : note.order == WineLoadOrder::disabled  ? texts::kWineDisabled
                                                                    : texts::kWineBuiltinFirst;
-    std::wstring line = fill(text, {{L"name", printable(name)}, {L"stem", printable(loader_stem(name))}});
+    std::wstring line =
+        fill(text, {{L"name", printable(name)}, {L"stem", printable(without_extension(name))}});
     if (note.names_programs) {
         std::vector<std::wstring> programs;
         for (const std::wstring& program : note.programs) {
@@ -144,10 +146,6 @@ std::wstring wine_note(const GameFolder& folder, const WineNoteFacts& note) {
 }
 
 }  // namespace
-
-std::wstring loader_stem(const std::wstring& name) {
-    return name.substr(0, name.find_last_of(L'.'));
-}
 
 std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
     const GameFolder& folder = *facts.folder;

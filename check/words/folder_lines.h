@@ -18,7 +18,4 @@ std::vector<std::wstring> folder_block(const GameFolder& folder,
                                        const FolderPlatform& platform = this_platform(),
                                        const std::vector<LoadedLoader>& loaded = {});
 
-// The loader's file name without its extension, as Wine's settings name it.
-std::wstring loader_stem(const std::wstring& name);
-
 }  // namespace check

@@ -42,29 +42,31 @@ using Lines = std::vector<std::string>;
 // How the check reaches the platform in a case.
 enum class Seam : std::uint8_t {
     none,
-    refused,             // the process cannot be opened: access denied, and it runs as administrator
-    refused_unelevated,  // access denied, and neither it nor the check runs as administrator
-    refused_both,        // access denied, and both run as administrator
-    refused_unknown,     // access denied, its token cannot be queried, and the check is not administrator
-    refused_otherwise,   // the process cannot be opened for another reason
-    gone,                // the process has gone by the time it is opened
-    ended_before_open,   // the process has ended, though the test still holds it, when it is opened
-    ends_when_listed,    // the process ends as its modules are listed
-    ends_when_read,      // the process ends as its memory is first read
-    ends_after_site,     // the process ends just after its patch site, the last thing read, is read
-    ending_list_fails,   // the process begins to end as its modules are listed, which fail with error 5
-    ending_list_empty,   // the process begins to end as its modules are listed, which list none
-    ending_at_site,      // it begins to end once the loaders are read, and the site fails with error 5
-    lists_none,          // the process lives but lists no module
-    image_unnamed,       // the process lives but its image path cannot be had
-    loader_unreadable,   // the loader's headers alone cannot be read
-    site_unreadable,     // the patch site alone cannot be read
-    small_image,         // the main image's size is given as 0x1001 bytes
-    two_more_loaders,    // two more modules of the loader's name, from another folder, around it
-    loader_elsewhere,    // the loader's module lies in a folder whose name starts as the game's
-    copy_renamed,        // the plugin's module is named Vasperine.asi.bak
-    beside_folder,       // the plugin's module lies in a folder whose name starts as the game's
-    other_volume,        // the image's file has the program file's index on another volume
+    refused,                // the process cannot be opened: access denied, and it runs as administrator
+    refused_unelevated,     // access denied, and neither it nor the check runs as administrator
+    refused_both,           // access denied, and both run as administrator
+    refused_unknown,        // access denied, its token cannot be queried, and the check is not administrator
+    refused_otherwise,      // the process cannot be opened for another reason
+    gone,                   // the process has gone by the time it is opened
+    ended_before_open,      // the process has ended, though the test still holds it, when it is opened
+    ends_when_listed,       // the process ends as its modules are listed
+    ends_when_read,         // the process ends as its memory is first read
+    ends_after_site,        // the process ends just after its patch site, the last thing read, is read
+    ending_list_fails,      // the process begins to end as its modules are listed, which fail with error 5
+    ending_list_empty,      // the process begins to end as its modules are listed, which list none
+    ending_at_site,         // it begins to end once the loaders are read, and the site fails with error 5
+    lists_none,             // the process lives but lists no module
+    image_unnamed,          // the process lives but its image path cannot be had
+    loader_unreadable,      // the loader's headers alone cannot be read
+    site_unreadable,        // the patch site alone cannot be read
+    site_block_unreadable,  // no read of more than the site's bytes that holds them can be made, as
+                            // where a page beside the site's is not mapped: the site read alone can
+    small_image,            // the main image's size is given as 0x1001 bytes
+    two_more_loaders,       // two more modules of the loader's name, from another folder, around it
+    loader_elsewhere,       // the loader's module lies in a folder whose name starts as the game's
+    copy_renamed,           // the plugin's module is named Vasperine.asi.bak
+    beside_folder,          // the plugin's module lies in a folder whose name starts as the game's
+    other_volume,           // the image's file has the program file's index on another volume
 };
 
 constexpr unsigned long kOtherOpenError = ERROR_NOT_ENOUGH_MEMORY;
@@ -146,17 +148,23 @@ public:
             found.clear();
             return true;
         }
+        // The list is read from the process's memory through read() too.
+        listing_ = true;
         const bool listed = ProcessPlatform::modules(process, found, error);
+        listing_ = false;
         change(found);
         return listed;
     }
 
     bool read(check::ProcessHandle process, std::uintptr_t address, void* out, std::size_t size,
               unsigned long& error) const override {
-        if (seam_ == Seam::ends_when_read) {
+        if (seam_ == Seam::ends_when_read && !listing_) {
             game_.end();
         }
-        const bool at_site = address == kPatchSite;
+        // A read fails where any byte of it fails, as a read of pages
+        // that are not all mapped does.
+        const auto holds = [address, size](std::uintptr_t byte) { return byte - address < size; };
+        const bool at_site = holds(kPatchSite);
         if (seam_ == Seam::ends_after_site && at_site) {
             const bool read = ProcessPlatform::read(process, address, out, size, error);
             game_.end();
@@ -168,7 +176,8 @@ public:
             return false;
         }
         if ((seam_ == Seam::site_unreadable && at_site) ||
-            (seam_ == Seam::loader_unreadable && address == loader_)) {
+            (seam_ == Seam::site_block_unreadable && at_site && size > sizeof(std::uint32_t)) ||
+            (seam_ == Seam::loader_unreadable && loader_ != 0 && holds(loader_))) {
             error = ERROR_PARTIAL_COPY;
             return false;
         }
@@ -215,6 +224,7 @@ private:
     std::wstring folder_;
     mutable std::wstring image_;
     mutable std::uintptr_t loader_ = 0;
+    mutable bool listing_ = false;
 };
 
 const char kPlugin[] = "VASPERINE_PLUGIN";
@@ -441,6 +451,13 @@ const Case kCases[] = {
      Seam::site_unreadable,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 in the main image, cannot be read"}},
+    {"the patch site's block cannot be read whole, the site alone can",
+     kHost,
+     false,
+     false,
+     Seam::site_block_unreadable,
+     {kLoader, kCopy},
+     {kLoaded, kLoaderHere, kPatched}},
     // The platform maps an image in whole pages.
     {"a main image not of whole pages",
      kHost,

@@ -1,0 +1,81 @@
+#include "check/platform/remote_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace check {
+
+const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size_t size) {
+    for (const Block& block : blocks_) {
+        if (block.start == start && block.size == size) {
+            return block;
+        }
+    }
+    Block block{start, size, false, std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size])};
+    unsigned long error = 0;
+    // A block past the end of the address space cannot be read whole.
+    block.readable =
+        start + size - 1 <= std::uint64_t{UINTPTR_MAX} &&
+        platform_.read(process_, static_cast<std::uintptr_t>(start), block.bytes.get(), size, error);
+    if (!block.readable) {
+        block.bytes.reset();
+    }
+    if (blocks_.size() < kMostBlocks) {
+        blocks_.push_back(std::move(block));
+        return blocks_.back();
+    }
+    Block& given_up = blocks_[oldest_];
+    oldest_ = (oldest_ + 1) % kMostBlocks;
+    given_up = std::move(block);
+    return given_up;
+}
+
+void RemoteBlocks::keep_within_images(const std::vector<ModuleEntry>& modules) {
+    images_.clear();
+    for (const ModuleEntry& module : modules) {
+        const std::uint64_t start = module.base;
+        // The platform maps an image in whole pages.
+        const std::uint64_t end = (start + module.size + (kPageSize - 1)) & ~std::uint64_t{kPageSize - 1};
+        if (module.size != 0 && start % kPageSize == 0) {
+            images_.push_back({start, end});
+        }
+    }
+    std::sort(images_.begin(), images_.end(),
+              [](const Image& a, const Image& b) { return a.start < b.start; });
+}
+
+const RemoteBlocks::Block& RemoteBlocks::block_of(std::uint64_t at) {
+    std::uint64_t start = at & ~std::uint64_t{kBlockSize - 1};
+    std::uint64_t end = start + kBlockSize;
+    const auto after =
+        std::upper_bound(images_.begin(), images_.end(), at,
+                         [](std::uint64_t address, const Image& image) { return address < image.start; });
+    if (after != images_.begin() && at < std::prev(after)->end) {
+        start = std::max(start, std::prev(after)->start);
+        end = std::min(end, std::prev(after)->end);
+    }
+    return block_at(start, static_cast<std::size_t>(end - start));
+}
+
+bool RemoteBlocks::read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error) {
+    auto* to = static_cast<std::uint8_t*>(out);
+    for (std::uint64_t at = address, end = std::uint64_t{address} + size; at < end;) {
+        const Block* block = &block_of(at);
+        if (!block->readable) {
+            block = &block_at(at & ~std::uint64_t{kPageSize - 1}, kPageSize);
+        }
+        if (!block->readable) {
+            // The bytes as asked, for the platform's own answer.
+            return platform_.read(process_, address, out, size, error);
+        }
+        const std::uint64_t start = block->start;
+        const std::uint64_t taken = std::min(end, start + block->size) - at;
+        std::memcpy(to, block->bytes.get() + (at - start), static_cast<std::size_t>(taken));
+        to += taken;
+        at += taken;
+    }
+    return true;
+}
+
+}  // namespace check

@@ -1,0 +1,73 @@
+#pragma once
+
+// Another process's memory as the check reads it: in aligned blocks, each
+// read once and kept, since every read of another process costs about the
+// same whatever its size (some 90 us under Wine), and the running block
+// reads many small things that lie close together (a module list's
+// entries and paths, a module's headers and resources). Where a block
+// cannot be read whole, as one that runs into a page that is not mapped,
+// the page of the bytes asked for is read and kept in its place, and where
+// that fails too, the bytes are read as asked. It reads only; nothing of
+// the process changes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "check/platform/processes.h"
+
+namespace check {
+
+class RemoteBlocks {
+public:
+    // 64 KiB: the granularity at which the platform lays out modules and
+    // allocations, so that a module's headers start a block; one such read
+    // costs under Wine what one of a few bytes does.
+    static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
+    // The platform maps memory in pages of this size: a page is read whole
+    // or not at all.
+    static constexpr std::size_t kPageSize = std::size_t{4} << 10;
+    // At most this many blocks and pages are kept (2 MiB at most), the
+    // oldest given up first.
+    static constexpr std::size_t kMostBlocks = 32;
+
+    RemoteBlocks(const ProcessPlatform& platform, ProcessHandle process)
+        : platform_(platform), process_(process) {}
+
+    // Copies all `size` bytes at `address`, or fails with the error code of
+    // the read as asked.
+    bool read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error);
+
+    // The modules' images, which the platform maps whole: a block that
+    // starts or ends within one is cut to it, since past an image's end
+    // there may be nothing mapped, and under Wine a read that fails costs
+    // about 10 ms, fifty times one that does not.
+    void keep_within_images(const std::vector<ModuleEntry>& modules);
+
+private:
+    struct Block {
+        std::uint64_t start;
+        std::size_t size;
+        bool readable;
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
+    // The block of `size` bytes at `start`, read now or kept.
+    const Block& block_at(std::uint64_t start, std::size_t size);
+    // The block that holds `at`: the aligned one, cut to the image it
+    // lies in.
+    const Block& block_of(std::uint64_t at);
+
+    struct Image {
+        std::uint64_t start;
+        std::uint64_t end;
+    };
+
+    const ProcessPlatform& platform_;
+    ProcessHandle process_;
+    std::vector<Block> blocks_;
+    std::size_t oldest_ = 0;
+    std::vector<Image> images_;  // in address order
+};
+
+}  // namespace check
