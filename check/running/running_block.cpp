@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <utility>
 
 #include "check/folder/plugin_copies.h"
@@ -62,9 +63,42 @@ std::wstring shown_path(const std::wstring& module_path, const std::wstring& fol
 // or whose version resource names it, whatever its file name (loaders load
 // "Vasperine.asi.bak", or a renamed copy). The main image and the system's
 // own DLLs are none. False with `fault` when a module could not be read.
+// What the system's own files tell, read once for all the processes: its
+// folder, and the header fields of its DLL of each loader's name.
+class SystemFiles {
+public:
+    SystemFiles() : folder_(system_folder()) {}
+
+    // The system folder, with a trailing backslash.
+    std::wstring prefix() const { return folder_ + L'\\'; }
+
+    // The fields of the system's DLL named `name`; nullptr when it has none.
+    const BuildFields* own_dll(const std::wstring& name) {
+        for (const Known& known : known_) {
+            if (same_name(known.name, name)) {
+                return known.found ? &known.fields : nullptr;
+            }
+        }
+        Known& known = known_.emplace_back();
+        known.name = name;
+        known.found = file_fields(long_path_form(path_in(folder_, name)), known.fields);
+        return known.found ? &known.fields : nullptr;
+    }
+
+private:
+    struct Known {
+        std::wstring name;
+        bool found = false;
+        BuildFields fields{};
+    };
+    std::wstring folder_;
+    std::deque<Known> known_;  // a deque, so that the fields given out stay where they are
+};
+
 bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
-                  const GameFolder& folder, ProcessFacts& facts, ReadFault& fault) {
-    const std::wstring system = system_folder() + L'\\';
+                  const GameFolder& folder, const SystemFiles& system_files, ProcessFacts& facts,
+                  ReadFault& fault) {
+    const std::wstring system = system_files.prefix();
     std::vector<std::wstring> loaded;
     for (std::size_t m = 1; m < modules.size(); ++m) {
         const ModuleEntry& module = modules[m];
@@ -95,15 +129,14 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
 // the system folder's file, since the folder's may have been replaced
 // since it was loaded.
 bool find_loaders(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
-                  const GameFolder& folder, ProcessFacts& facts, ReadFault& fault) {
+                  const GameFolder& folder, SystemFiles& system_files, ProcessFacts& facts,
+                  ReadFault& fault) {
     for (const Loader& loader : folder.loaders) {
         if (loader.sixty_four_bit) {
             continue;
         }
         const std::wstring path = path_in(folder.path, loader.name);
-        BuildFields platform_own{};
-        const bool platform_has =
-            file_fields(long_path_form(path_in(system_folder(), loader.name)), platform_own);
+        const BuildFields* platform_own = system_files.own_dll(loader.name);
         bool named = false;
         bool this_file = false;
         for (const ModuleEntry& module : modules) {
@@ -118,7 +151,7 @@ bool find_loaders(const OpenedProcess& process, const std::vector<ModuleEntry>& 
             if (!module_fields(process, module, in_memory, fault)) {
                 return false;
             }
-            this_file = this_file || !(platform_has && in_memory == platform_own);
+            this_file = this_file || !(platform_own != nullptr && in_memory == *platform_own);
         }
         facts.loaders.push_back({loader.name, this_file ? LoaderInProcess::loaded_here
                                               : named   ? LoaderInProcess::another_file
@@ -179,7 +212,7 @@ enum class Reading : std::uint8_t {
 // What the process holds. `program` holds the checked file's header
 // fields, when they could be read, which the main image must have.
 Reading read_process(const OpenedProcess& process, const GameFolder& folder, const BuildFields* program,
-                     ProcessFacts& facts, ReadFault& fault) {
+                     SystemFiles& system_files, ProcessFacts& facts, ReadFault& fault) {
     std::vector<ModuleEntry> modules;
     unsigned long error = 0;
     if (!process.modules(modules, error) || modules.empty()) {
@@ -193,8 +226,8 @@ Reading read_process(const OpenedProcess& process, const GameFolder& folder, con
     if (program != nullptr && !(main_image == *program)) {
         return Reading::other_program;
     }
-    const bool read = find_plugins(process, modules, folder, facts, fault) &&
-                      find_loaders(process, modules, folder, facts, fault) &&
+    const bool read = find_plugins(process, modules, folder, system_files, facts, fault) &&
+                      find_loaders(process, modules, folder, system_files, facts, fault) &&
                       read_sites(process, modules.front(), facts, fault);
     return read ? Reading::whole : Reading::failed;
 }
@@ -227,6 +260,7 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
     std::sort(running.begin(), running.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
     std::vector<std::uint32_t> reported;
+    SystemFiles system_files;
     for (const CheckedProgram& program : programs) {
         FileIdentity identity{};
         if (!platform.file_identity(long_path_form(program.full_path), identity)) {
@@ -264,8 +298,8 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
             } else if (fault.error != 0) {
                 refuse(platform, entry.id, fault, facts);
             } else {
-                const Reading reading =
-                    read_process(process, folder, fields_known ? &program_fields : nullptr, facts, fault);
+                const Reading reading = read_process(
+                    process, folder, fields_known ? &program_fields : nullptr, system_files, facts, fault);
                 if (reading == Reading::other_program) {
                     continue;
                 }

@@ -319,7 +319,7 @@ const Case kCases[] = {
      Seam::none,
      {kLoader, kCopy},
      {},
-     {{"{game, other checksum}", L"game.exe"}}},
+     {{"{game, other checksum}", L"running_game.exe"}}},
     // Through a loader that reads wide names, as a path past MAX_PATH needs.
     {"paths past MAX_PATH",
      kHost,
@@ -570,7 +570,9 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         const ScratchFolder root(L"vasperine-running");
         const std::wstring folder = c.deep ? folder_of_length(root.path(), 241) : root.path();
         CreateDirectoryW((folder + L"\\scripts").c_str(), nullptr);
-        copy_into(folder, {c.host, L"game.exe"});
+        // A name of its own: a host that refuses to be opened is told by
+        // its name alone, and other tests run the check on a game.exe.
+        copy_into(folder, {c.host, L"running_game.exe"});
         for (const Placed& file : c.files) {
             copy_into(folder, file);
         }
@@ -586,7 +588,7 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
             CloseHandle(out);
         }
-        const std::wstring program = check::full_path_of(folder + L"\\game.exe");
+        const std::wstring program = check::full_path_of(folder + L"\\running_game.exe");
         RunningGame game(program, folder, c.away_from_site, c.state);
         ASSERT_TRUE(game.ready()) << "the host did not start";
         if (c.state != HostState::suspended) {
@@ -601,13 +603,13 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
         platform.set_folder(folder);
         // Named twice, as players may: one block all the same.
         check::GameFolders folders;
-        const check::RunningReport report =
-            check::running_report({{L"game.exe", program}, {L"game.exe", program}}, folders, platform);
+        const check::RunningReport report = check::running_report(
+            {{L"running_game.exe", program}, {L"running_game.exe", program}}, folders, platform);
         const Lines block = utf8_lines(check::running_lines(report));
 
         Lines expected;
         if (!c.lines.empty()) {
-            expected.push_back("game.exe, running as process " + std::to_string(game.id()));
+            expected.push_back("running_game.exe, running as process " + std::to_string(game.id()));
         }
         for (std::string line : c.lines) {
             const std::uint32_t end = game.image_base() + ((game.image_size() + 0xFFF) & ~0xFFFU);
@@ -628,7 +630,7 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
                              (lstrcmpiW(seen.folder.c_str(), folder.c_str()) == 0 ? " here" : " elsewhere"));
         }
         const bool told_here = std::find(c.lines.begin(), c.lines.end(), kLoaderHere) != c.lines.end();
-        EXPECT_EQ(loaded, told_here ? Lines{"game.exe asi_loader.dll here"} : Lines{});
+        EXPECT_EQ(loaded, told_here ? Lines{"running_game.exe asi_loader.dll here"} : Lines{});
         const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
                                         c.seam == Seam::ends_after_site ||
                                         c.seam == Seam::ended_before_open ||
