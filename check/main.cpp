@@ -165,6 +165,6 @@ int wmain(int argc, wchar_t** argv) {
     if (!out.written()) {
         status = 1;
     }
-    check::hold_own_console_open();
+    check::hold_own_console_open(check::texts::kPressEnter);
     check::end_process(status);
 }

@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "check/platform/console_lines.h"
 #include "check/platform/wine_settings.h"
 
 namespace check {
@@ -36,26 +35,40 @@ bool write_utf8(HANDLE out, const std::wstring& text) {
            written == bytes.size();
 }
 
-bool write_console(HANDLE out, const std::wstring& text) {
-    DWORD written = 0;
-    return WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
-           written == text.size();
-}
+// The process's console, as the lines of the report reach it.
+class PlatformConsole : public ConsoleScreen {
+public:
+    explicit PlatformConsole(HANDLE console) : console_(console) {}
+
+    // The columns of the console's screen buffer, where its lines wrap.
+    std::size_t columns() const override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (GetConsoleScreenBufferInfo(console_, &info) == 0 || info.dwSize.X <= 0) {
+            return 0;
+        }
+        return static_cast<std::size_t>(info.dwSize.X);
+    }
+
+    std::size_t write(std::wstring_view text) override {
+        DWORD written = 0;
+        if (WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) == 0) {
+            return 0;
+        }
+        return written;
+    }
+
+private:
+    HANDLE console_;
+};
 
 // True when all of `text` was written.
 bool write_text(const std::wstring& text) {
     HANDLE out = standard_output();
-    return is_console(out) ? write_console(out, text) : write_utf8(out, text);
-}
-
-// The columns of the console's screen buffer, where its lines wrap; 0 when
-// it tells none.
-std::size_t console_width(HANDLE console) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(console, &info) == 0 || info.dwSize.X <= 0) {
-        return 0;
+    if (!is_console(out)) {
+        return write_utf8(out, text);
     }
-    return static_cast<std::size_t>(info.dwSize.X);
+    PlatformConsole console(out);
+    return console.write(text) == text.size();
 }
 
 // Under Wine, a program started from a Unix terminal is alone on a console
@@ -78,53 +91,6 @@ bool on_unix_terminal() {
     return is_visible != nullptr && is_visible(window) == 0;
 }
 
-// How much deeper than a line's own indent the rest of a wrapped line goes.
-constexpr std::size_t kWrapIndent = 4;
-
-// `line` in pieces of at most `width` characters, as a console shows it:
-// broken at the last space that fits, the rest on lines indented
-// kWrapIndent spaces deeper than the line's own indent. A word longer than
-// a piece can hold is cut where the piece ends. A width too narrow for the
-// deeper indent leaves the line whole.
-std::vector<std::wstring> wrapped(const std::wstring& line, std::size_t width) {
-    const std::size_t indent = std::min(line.find_first_not_of(L' '), line.size());
-    const std::wstring deeper(indent + kWrapIndent, L' ');
-    // Too narrow to hold the deeper indent and some words after it.
-    if (width <= deeper.size() + kWrapIndent * 4) {
-        return {line};
-    }
-    std::vector<std::wstring> pieces;
-    std::wstring_view rest(line);
-    std::wstring_view prefix;  // none on the first piece, which keeps its own indent
-    for (;;) {
-        const std::size_t room = width - prefix.size();
-        if (rest.size() <= room) {
-            pieces.push_back(std::wstring(prefix) + std::wstring(rest));
-            return pieces;
-        }
-        // The last space that fits, past the line's own indent; a word
-        // longer than a whole line is cut where the line ends.
-        const std::size_t first_allowed = pieces.empty() ? indent + 1 : 1;
-        std::size_t space = rest.find_last_of(L' ', room);
-        std::size_t next = space + 1;
-        if (space == std::wstring_view::npos || space < first_allowed) {
-            // Not between the two halves of a character beyond the BMP.
-            const bool splits_pair = rest[room - 1] >= 0xD800 && rest[room - 1] < 0xDC00;
-            space = splits_pair ? room - 1 : room;
-            next = space;
-        }
-        std::wstring_view piece = rest.substr(0, space);
-        piece = piece.substr(0, piece.find_last_not_of(L' ') + 1);
-        pieces.push_back(std::wstring(prefix) + std::wstring(piece));
-        rest = rest.substr(next);
-        rest.remove_prefix(std::min(rest.find_first_not_of(L' '), rest.size()));
-        if (rest.empty()) {
-            return pieces;
-        }
-        prefix = deeper;
-    }
-}
-
 }  // namespace
 
 bool write_line(const std::wstring& line) {
@@ -132,23 +98,16 @@ bool write_line(const std::wstring& line) {
     if (!is_console(out)) {
         return write_utf8(out, line + L"\r\n");
     }
-    // A console moves to its next line once its last column is written,
-    // and the line's end would then leave an empty line: so a piece ends a
-    // column short of the width.
-    const std::size_t width = console_width(out);
-    bool whole = true;
-    for (const std::wstring& piece : width > 1 ? wrapped(line, width - 1) : std::vector<std::wstring>{line}) {
-        whole = write_console(out, piece + L"\r\n") && whole;
-    }
-    return whole;
+    PlatformConsole console(out);
+    return write_console_line(console, line);
 }
 
-void hold_own_console_open() {
+void hold_own_console_open(const wchar_t* prompt) {
     DWORD processes[2];
     if (!is_console(standard_output()) || GetConsoleProcessList(processes, 2) != 1 || on_unix_terminal()) {
         return;
     }
-    write_text(L"Press Enter to close.");
+    write_text(prompt);
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     wchar_t typed[64];
     DWORD read = 0;

@@ -9,15 +9,16 @@
 namespace check {
 
 // False when the line could not be written whole: a full disk, a closed
-// handle or pipe. A report that is lost is no report. To a console, a line
-// wider than it is wraps at words; to a pipe or a file it stays whole.
+// handle or pipe, a console that took only part of it. A report that is
+// lost is no report. To a console, a line wider than it is, in the columns
+// its characters take, wraps at words; to a pipe or a file it stays whole.
 [[nodiscard]] bool write_line(const std::wstring& line);
 
 // When the console was opened for this process alone, as it is when a
 // player double-clicks the check, its window closes with the process:
-// then this asks for Enter and waits for it. From a console of its own
-// caller, from a Unix terminal under Wine, or with its output redirected,
-// it returns at once.
-void hold_own_console_open();
+// then this writes `prompt`, which asks for Enter, and waits for it. From
+// a console of its own caller, from a Unix terminal under Wine, or with
+// its output redirected, it returns at once.
+void hold_own_console_open(const wchar_t* prompt);
 
 }  // namespace check

@@ -96,6 +96,9 @@ inline constexpr const wchar_t* kFolderAboveHolds =
 inline constexpr const wchar_t* kPutItInTheGamesFolder =
     L"Put vasperine-check.exe in the game's folder, or name the files: vasperine-check FILE...";
 
+// On a console of its own, which closes with the check.
+inline constexpr const wchar_t* kPressEnter = L"Press Enter to close.";
+
 // The command line.
 inline constexpr const wchar_t* kVersion = L"vasperine-check {version}";
 inline constexpr const wchar_t* kUnknownOption =
