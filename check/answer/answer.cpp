@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "check/folder/kind_places.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
 
@@ -22,23 +23,35 @@ bool builds_ansi_paths(const Loader& loader) {
     return loader.reads_ansi_names && loader.builds_ansi_paths;
 }
 
-// Whether `loader` itself loads `copy`: it reaches the copy by its path,
-// and the copy is whole and its name one the loader can spell.
-bool loads_copy(const Loader& loader, const ToldCopy& copy, unsigned code_page) {
+// The loader placed as it is for `program`: its own folders and settings
+// for it; a loader of no known kind as it is found.
+LoaderPlaces places_for(const GameFolder& folder, const Loader& loader, const std::wstring& program) {
+    return loader.kind == nullptr ? loader.places
+                                  : program_places(folder.path, loader.places, *loader.kind, program);
+}
+
+// Whether `loader`, placed as `places`, itself loads `copy`: it reaches
+// the copy by its path and loads its name, and the copy is whole and its
+// name one the loader can spell.
+bool loads_copy(const Loader& loader, const LoaderPlaces& places, const ToldCopy& copy, unsigned code_page) {
     const FoundCopy& found = copy.found;
-    return reaches_copy(loader.places, builds_ansi_paths(loader), found) &&
+    return reaches_copy(places, builds_ansi_paths(loader), found) &&
            found.check.condition != CopyCondition::damaged &&
            !(loader.reads_ansi_names && !fits_code_page(found.name, code_page));
 }
 
-bool is_working(const Loader& loader) {
-    return !loader.sixty_four_bit && loader.places.loads;
+// A loader that loads .asi files into the program: 32-bit, of a known
+// kind, with its companion, its settings for the program letting it, and
+// loaded in time.
+bool is_working(const Loader& loader, const LoaderPlaces& places, bool too_late) {
+    return !loader.sixty_four_bit && loader.kind != nullptr && places.loads &&
+           places.missing_companion.empty() && !too_late;
 }
 
-std::wstring place_of(const GameFolder& folder, const Loader* loader) {
+std::wstring place_of(const GameFolder& folder, const LoaderPlaces* places) {
     std::wstring place = folder.path + L'\\';
-    if (loader != nullptr && !loader->places.beside && !loader->places.subfolders.empty()) {
-        place += loader->places.subfolders.front();
+    if (places != nullptr && !places->beside && !places->subfolders.empty()) {
+        place += places->subfolders.front();
     }
     return place;
 }
@@ -46,35 +59,48 @@ std::wstring place_of(const GameFolder& folder, const Loader* loader) {
 // The step that brings a copy to where `loader` looks (or, without one,
 // beside the game, where every loader looks), from the copies the folder
 // holds; none when one lies there, whole and spelt as the loader reads.
-std::optional<Step> copy_step(const FolderFacts& facts, const Loader* loader) {
+std::optional<Step> copy_step(const FolderFacts& facts, const Loader* loader, const LoaderPlaces* placed) {
     const GameFolder& folder = *facts.folder;
-    const std::wstring place = place_of(folder, loader);
+    const std::wstring place = place_of(folder, placed);
     LoaderPlaces places;
-    if (loader != nullptr) {
-        places = loader->places;
-        // A loader that its settings stop looks here once they let it.
+    if (placed != nullptr) {
+        places = *placed;
+        // A loader that its settings or a missing companion stop looks
+        // here once they let it.
         places.loads = true;
+        places.missing_companion.clear();
     }
     const ToldCopy* misplaced = nullptr;
     const ToldCopy* misnamed = nullptr;
+    const ToldCopy* excluded = nullptr;
     for (const ToldCopy& copy : facts.copies.copies) {
         const FoundCopy& found = copy.found;
         if (found.check.condition == CopyCondition::damaged) {
             continue;
         }
-        const bool there = loader == nullptr ? found.folder.empty()
-                                             : reaches_copy(places, builds_ansi_paths(*loader), found);
+        const bool loaded = loader == nullptr ? found.folder.empty()
+                                              : reaches_copy(places, builds_ansi_paths(*loader), found);
+        const bool case_only = loader != nullptr && loads_but_for_case(places, found.folder, found.name);
+        const bool left_out = loader != nullptr && loads_but_for_exclusion(places, found.folder, found.name);
+        const bool there = loaded || case_only || left_out;
         const bool spelt =
             loader == nullptr ? copy.hindrance != CopyHindrance::name_outside_code_page
                               : !loader->reads_ansi_names || fits_code_page(found.name, facts.ansi_code_page);
-        if (there && spelt) {
+        if (loaded && spelt) {
             return std::nullopt;
         }
-        if (there && misnamed == nullptr) {
+        if (left_out && excluded == nullptr) {
+            excluded = &copy;
+        } else if (there && misnamed == nullptr) {
             misnamed = &copy;
         } else if (!there && misplaced == nullptr) {
             misplaced = &copy;
         }
+    }
+    if (excluded != nullptr) {
+        Step step{StepKind::unexclude_copy, {}, {}, excluded->found.name, {}, {}, {}};
+        step.setting.file = places.excluded_by;
+        return step;
     }
     if (misnamed != nullptr) {
         return Step{StepKind::rename_copy, {}, {}, misnamed->found.folder + misnamed->found.name, {}, {}, {}};
@@ -136,36 +162,63 @@ void add_step(std::vector<Step>& steps, Step step) {
 
 // What a game program needs from the folder to load the plugin: its steps,
 // or, when it needs none, the loader and copy that it reaches.
+// What keeps the game from its plugin but the answer cannot settle.
+struct Unsettled {
+    bool held = false;          // a DLL another program holds may be its loader
+    std::wstring unknown;       // a loader of no known kind that it reaches
+    bool from_working = false;  // a loader that loads a copy for it looks in the working folder
+};
+
 void judge_program(const FolderFacts& facts, const std::wstring& program, const ProgramFacts& checked,
-                   std::vector<Step>& steps, std::vector<GameReach>& reaches, bool& held) {
+                   std::vector<Step>& steps, std::vector<GameReach>& reaches, Unsettled& unsettled) {
     const GameFolder& folder = *facts.folder;
     std::vector<std::size_t> reached;
+    std::vector<LoaderPlaces> placed(folder.loaders.size());
     for (std::size_t i = 0; i < folder.loaders.size() && i < checked.reach.size(); ++i) {
         if (checked.reach[i] != LoaderReach::does_not_name) {
             reached.push_back(i);
+            placed[i] = places_for(folder, folder.loaders[i], program);
         }
     }
+    const auto too_late = [&checked](std::size_t i) {
+        return i < checked.too_late.size() && checked.too_late[i];
+    };
     std::vector<Step> own;
-    const Loader* working = nullptr;
-    const Loader* stopped = nullptr;
+    std::size_t working = folder.loaders.size();
+    std::size_t stopped = folder.loaders.size();
+    std::size_t lacking = folder.loaders.size();
+    std::size_t late = folder.loaders.size();
+    std::wstring unknown;
     for (const std::size_t i : reached) {
         const Loader& loader = folder.loaders[i];
         if (loader.sixty_four_bit && checked.reach[i] == LoaderReach::imports) {
             own.push_back({StepKind::replace_64bit_loader, program, loader.name, {}, {}, {}, {}});
-        } else if (is_working(loader) && working == nullptr) {
-            working = &loader;
-        } else if (!loader.sixty_four_bit && !loader.places.loads && stopped == nullptr) {
-            stopped = &loader;
+        } else if (too_late(i) && !loader.sixty_four_bit) {
+            late = late == folder.loaders.size() ? i : late;
+        } else if (loader.sixty_four_bit) {
+            continue;
+        } else if (loader.kind == nullptr && unknown.empty()) {
+            unknown = loader.name;
+        } else if (is_working(loader, placed[i], false) && working == folder.loaders.size()) {
+            working = i;
+        } else if (!placed[i].missing_companion.empty() && lacking == folder.loaders.size()) {
+            lacking = i;
+        } else if (loader.kind != nullptr && !placed[i].loads && stopped == folder.loaders.size()) {
+            stopped = i;
         }
     }
     // Of the working loaders it reaches, the first that loads a copy.
     bool loaded = false;
     for (std::size_t r = 0; r < reached.size() && !loaded; ++r) {
-        const Loader& loader = folder.loaders[reached[r]];
-        for (std::size_t c = 0; c < facts.copies.copies.size() && is_working(loader) && !loaded; ++c) {
+        const std::size_t i = reached[r];
+        const Loader& loader = folder.loaders[i];
+        for (std::size_t c = 0;
+             c < facts.copies.copies.size() && is_working(loader, placed[i], too_late(i)) && !loaded; ++c) {
             const ToldCopy& copy = facts.copies.copies[c];
-            if (loads_copy(loader, copy, facts.ansi_code_page)) {
+            if (loads_copy(loader, placed[i], copy, facts.ansi_code_page)) {
                 loaded = true;
+                unsettled.from_working =
+                    unsettled.from_working || placed[i].base == LoaderBase::working_folder;
                 if (own.empty()) {
                     reaches.push_back({program, loader.name, copy.found.folder + copy.found.name,
                                        checked.reach[reached[r]] == LoaderReach::names});
@@ -173,22 +226,39 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
             }
         }
     }
-    if (!loaded && working != nullptr) {
-        add_if(own, copy_step(facts, working));
-    } else if (!loaded && stopped != nullptr) {
-        add_if(own, copy_step(facts, stopped));
-        Step setting{StepKind::set_setting, {}, stopped->name, {}, {}, {}, {}};
-        if (!stopped->places.settings.empty()) {
-            setting.setting = stopped->places.settings.front();
+    // A loader the check does not know may be the one that loads it.
+    if (!loaded && !unknown.empty()) {
+        unsettled.unknown = unknown;
+        return;
+    }
+    if (!loaded && working != folder.loaders.size()) {
+        add_if(own, copy_step(facts, &folder.loaders[working], &placed[working]));
+    } else if (!loaded && lacking != folder.loaders.size()) {
+        const Loader& loader = folder.loaders[lacking];
+        own.push_back(
+            {StepKind::add_companion, {}, loader.name, placed[lacking].missing_companion, {}, {}, {}});
+        add_if(own, copy_step(facts, &loader, &placed[lacking]));
+    } else if (!loaded && stopped != folder.loaders.size()) {
+        const Loader& loader = folder.loaders[stopped];
+        add_if(own, copy_step(facts, &loader, &placed[stopped]));
+        Step setting{StepKind::set_setting, {}, loader.name, {}, {}, {}, {}};
+        // The program's own settings decide over the others.
+        if (!placed[stopped].program_settings.empty()) {
+            setting.setting = placed[stopped].program_settings.front();
+        } else if (!loader.places.settings.empty()) {
+            setting.setting = loader.places.settings.front();
         }
         own.push_back(std::move(setting));
     } else if (!loaded && !folder.held_loaders.empty()) {
         // A DLL that another program holds may be the loader it needs.
-        held = true;
+        unsettled.held = true;
         return;
+    } else if (!loaded && own.empty() && late != folder.loaders.size()) {
+        own.push_back({StepKind::replace_late_loader, program, folder.loaders[late].name, {}, {}, {}, {}});
+        add_if(own, copy_step(facts, nullptr, nullptr));
     } else if (!loaded && own.empty()) {
         own.push_back({StepKind::get_loader, program, {}, {}, {}, {}, {}});
-        add_if(own, copy_step(facts, nullptr));
+        add_if(own, copy_step(facts, nullptr, nullptr));
     }
     for (const WineNoteFacts& note : facts.wine_notes) {
         if (std::find(reached.begin(), reached.end(), note.loader) != reached.end() &&
@@ -278,15 +348,15 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
 
     std::vector<Step> steps;
     std::vector<GameReach> reaches;
-    bool held = false;
+    Unsettled unsettled;
     for (const AnsweredProgram* game : games) {
-        judge_program(facts, program_name(*game), *game->facts, steps, reaches, held);
+        judge_program(facts, program_name(*game), *game->facts, steps, reaches, unsettled);
     }
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
         const auto group = [](StepKind kind) {
-            return kind <= StepKind::replace_64bit_loader ? 0
-                   : kind <= StepKind::download_again     ? 1
-                                                          : static_cast<int>(kind);
+            return kind <= StepKind::replace_late_loader ? 0
+                   : kind <= StepKind::download_again    ? 1
+                                                         : static_cast<int>(kind);
         };
         return group(a.kind) < group(b.kind);
     });
@@ -331,11 +401,29 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
                 }
                 return answer;
             }
+            if (!loaded && !process->later_loader.empty()) {
+                answer.kind = AnswerKind::cannot_tell;
+                answer.running = {{process->shown, process->id}};
+                answer.cannot_tell = CannotTellBecause::loads_later;
+                answer.subject = process->later_loader;
+                return answer;
+            }
             if (!loaded || !patched) {
                 answer.kind = AnswerKind::not_working;
                 answer.running = {{process->shown, process->id}};
                 answer.not_working = loaded ? NotWorkingBecause::not_patched : NotWorkingBecause::not_loaded;
                 answer.steps = std::move(steps);
+                // Started from another folder, a loader of the working
+                // folder loads none of the game's: one thing to do.
+                if (!loaded && !process->elsewhere_loader.empty()) {
+                    answer.steps = {{StepKind::start_from_own_folder,
+                                     {},
+                                     process->elsewhere_loader,
+                                     {},
+                                     facts.folder->path + L'\\',
+                                     {},
+                                     {}}};
+                }
                 if (answer.steps.empty()) {
                     answer.steps.push_back(
                         {loaded ? StepKind::ask_for_help : StepKind::restart_game, {}, {}, {}, {}, {}, {}});
@@ -359,11 +447,11 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
     // Any DLL that another program holds may be a loader a game program
     // imports, one that keeps it from starting among them: the files
     // cannot tell READY then, though the things to do stand.
-    held = held || !facts.folder->held_loaders.empty();
-    if ((held || !held_settings.empty()) && steps.empty()) {
+    unsettled.held = unsettled.held || !facts.folder->held_loaders.empty();
+    if ((unsettled.held || !held_settings.empty()) && steps.empty()) {
         answer.kind = AnswerKind::cannot_tell;
         answer.cannot_tell = CannotTellBecause::held_loader;
-        answer.subject = held ? facts.folder->held_loaders.front() : held_settings;
+        answer.subject = unsettled.held ? facts.folder->held_loaders.front() : held_settings;
         return answer;
     }
     // A program that only names its loader may load it while it runs, or
@@ -376,8 +464,16 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         answer.reaches = {*named_only};
         return answer;
     }
+    // The check never tells "will load" on a guess.
+    if (!unsettled.unknown.empty()) {
+        answer.kind = AnswerKind::cannot_tell;
+        answer.cannot_tell = CannotTellBecause::unknown_loader;
+        answer.subject = unsettled.unknown;
+        return answer;
+    }
     if (steps.empty()) {
         answer.kind = AnswerKind::ready;
+        answer.start_from_own_folder = unsettled.from_working;
         answer.also = tidying(facts, reaches);
         answer.reaches = std::move(reaches);
         return answer;

@@ -31,19 +31,25 @@ enum class CannotTellBecause : std::uint8_t {
     process_not_started,   // the running game has not started yet
     nothing_checked,       // no file named could be checked
     no_programs,           // there was no program to check
+    unknown_loader,        // `subject`, a loader the game reaches, is of a kind the check does not know
+    loads_later,  // the running game's loader `subject` loads .asi files a few seconds after the start
 };
 
 // One thing to do. The kinds stand in the order a player does them: the
 // loader, the copies, the loader's settings, Wine, then the game.
 enum class StepKind : std::uint8_t {
-    get_loader,            // for `program`
-    replace_64bit_loader,  // `loader`, which `program` imports
-    copy_plugin,           // into `place`
-    move_copy,             // `copy` into `place`
-    rename_copy,           // `copy`
-    download_again,        // and copy into `place`
-    set_setting,           // `setting` of a loader, to 1
-    set_wine_override,     // `stems` native then builtin
+    get_loader,             // for `program`
+    add_companion,          // the game's own `loader`, renamed `copy`, beside the loader
+    replace_64bit_loader,   // `loader`, which `program` imports
+    replace_late_loader,    // `loader`, which loads only as a program starts and `program` loads later
+    copy_plugin,            // into `place`
+    move_copy,              // `copy` into `place`
+    rename_copy,            // `copy`
+    download_again,         // and copy into `place`
+    set_setting,            // `setting` of a loader, to 1
+    unexclude_copy,         // `copy`, from the [excludes] of the settings file `setting.file`
+    set_wine_override,      // `stems` native then builtin
+    start_from_own_folder,  // `place`, the game's folder
     restart_game,
     ask_for_help,
 };
@@ -111,6 +117,9 @@ struct FolderAnswer {
     std::vector<GameReach> reaches;  // ready: one for each game program
     std::vector<Step> steps;         // not_ready, not_working: numbered once, in order, none twice
     std::vector<Also> also;          // ready
+    // Ready: a loader it reaches looks in the folder the game is started
+    // from, so the game must be started from its own.
+    bool start_from_own_folder = false;
     std::vector<Other> others;
 };
 

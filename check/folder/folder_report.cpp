@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "check/folder/folder_work.h"
+#include "check/folder/kind_places.h"
 #include "check/folder/own_folder.h"
 #include "check/folder/plugin_copies.h"
 #include "check/platform/ansi_path.h"
@@ -14,19 +15,84 @@
 namespace check {
 namespace {
 
-// The loaders that can load the plugin into a 32-bit game: 32-bit ones
-// that load .asi files at all.
-bool loads_plugins(const Loader& loader) {
-    return !loader.sixty_four_bit && loader.places.loads;
+// The programs checked in the folder that reach its loader `index` and load
+// it as they start, in the order they were checked, once each: for a loader
+// that loads only then, those that load it later do not count.
+std::vector<const FolderProgram*> programs_loading(const GameFolder& folder, std::size_t index) {
+    const Loader& loader = folder.loaders[index];
+    std::vector<const FolderProgram*> programs;
+    for (const FolderProgram& program : folder.programs) {
+        if (index >= program.reach.size()) {
+            continue;
+        }
+        const LoaderReach reach = program.reach[index];
+        const bool loads =
+            reach == LoaderReach::imports ||
+            (reach == LoaderReach::names && loader.kind != nullptr && !loader.kind->at_start_only);
+        const bool listed = std::any_of(
+            programs.begin(), programs.end(),
+            [&program](const FolderProgram* known) { return same_name(known->name, program.name); });
+        if (loads && !listed) {
+            programs.push_back(&program);
+        }
+    }
+    return programs;
 }
 
+// A loader's places as the programs that load it have them: with their
+// own folders; and whether its settings for one of them have it load,
+// though its settings for all do not.
+LoaderFacts loader_facts(const GameFolder& folder, std::size_t index) {
+    const Loader& loader = folder.loaders[index];
+    LoaderFacts facts{loader.places, false};
+    if (loader.kind == nullptr) {
+        return facts;
+    }
+    for (const FolderProgram* program : programs_loading(folder, index)) {
+        const LoaderPlaces own = program_places(folder.path, loader.places, *loader.kind, program->name);
+        facts.loads_for_a_program = facts.loads_for_a_program || own.loads;
+        for (const std::wstring& subfolder : own.subfolders) {
+            if (std::none_of(
+                    facts.places.subfolders.begin(), facts.places.subfolders.end(),
+                    [&subfolder](const std::wstring& known) { return same_name(known, subfolder); })) {
+                facts.places.subfolders.push_back(subfolder);
+            }
+        }
+    }
+    return facts;
+}
+
+// The loaders that can load the plugin into a 32-bit game: 32-bit ones of
+// a known kind that load .asi files at all.
+bool loads_plugins(const Loader& loader) {
+    return !loader.sixty_four_bit && loader.kind != nullptr && loader.places.loads;
+}
+
+// The copies count where a loader that a program of the folder reaches
+// loads them, as each such program has that loader placed; with no
+// program reaching a loader, where any of the folder's loaders looks.
 CopyReach copy_reach(const GameFolder& folder, unsigned code_page) {
     CopyReach reach;
     reach.code_page = code_page;
-    for (const Loader& loader : folder.loaders) {
-        if (loads_plugins(loader)) {
-            reach.loaders.push_back({loader.places, loader.reads_ansi_names,
-                                     loader.reads_ansi_names && loader.builds_ansi_paths});
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        const Loader& loader = folder.loaders[i];
+        // Whether it loads for the program, its settings for the program
+        // decide.
+        if (loader.sixty_four_bit || loader.kind == nullptr) {
+            continue;
+        }
+        for (const FolderProgram* program : programs_loading(folder, i)) {
+            reach.loaders.push_back({program_places(folder.path, loader.places, *loader.kind, program->name),
+                                     loader.reads_ansi_names,
+                                     loader.reads_ansi_names && loader.builds_ansi_paths, loader.name});
+        }
+    }
+    if (reach.loaders.empty()) {
+        for (const Loader& loader : folder.loaders) {
+            if (loads_plugins(loader)) {
+                reach.loaders.push_back({loader.places, loader.reads_ansi_names,
+                                         loader.reads_ansi_names && loader.builds_ansi_paths, loader.name});
+            }
         }
     }
     return reach;
@@ -187,8 +253,21 @@ FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platfor
                       platform.ansi_code_page};
     facts.path_outside_code_page =
         path_read_in_ansi(folder) && !fits_code_page(folder.path + L"\\", platform.ansi_code_page);
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        facts.loaders.push_back(loader_facts(folder, i));
+    }
     if (platform.under_wine) {
+        // Where a checked program reaches one of the loaders, one that no
+        // program reaches needs no setting: the game never loads it.
+        const bool any_reached =
+            std::any_of(folder.programs.begin(), folder.programs.end(), [](const FolderProgram& p) {
+                return std::any_of(p.reach.begin(), p.reach.end(),
+                                   [](LoaderReach reach) { return reach != LoaderReach::does_not_name; });
+            });
         for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+            if (any_reached && programs_reaching(folder, i).empty()) {
+                continue;
+            }
             // Where Wine has no DLL of the loader's name, it loads the
             // folder's file whatever its settings.
             if (!folder.loaders[i].sixty_four_bit &&

@@ -77,6 +77,15 @@ struct WineNoteFacts {
     bool names_programs;  // not every program that reaches it: the note names them
 };
 
+// What the folder's programs make of one of its loaders.
+struct LoaderFacts {
+    // Its places, with the folders it keeps for each program that loads it.
+    LoaderPlaces places;
+    // Its settings for one of those programs have it load, though its
+    // settings for all do not.
+    bool loads_for_a_program;
+};
+
 // What the check finds of a game's folder, beside its programs: the copies
 // of the plugin and what the loaders make of them, and what calls for a
 // note.
@@ -89,6 +98,7 @@ struct FolderFacts {
     bool path_outside_code_page;
     std::vector<WineNoteFacts> wine_notes;  // under Wine only
     unsigned ansi_code_page;                // the system's, in which ANSI loaders spell names
+    std::vector<LoaderFacts> loaders = {};  // one for each of the folder's loaders, in their order
 };
 
 // The folder's facts; no Wine note about a loader counts a program that

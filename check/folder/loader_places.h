@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/folder/loader_kinds.h"
+
 namespace check {
 
 // The words of a loader's file that say where it looks, each found as a
@@ -38,6 +40,18 @@ struct LoaderPlaces {
     // Its settings files that another program holds unread, relative to
     // its folder, in the order it reads them: what they set is not known.
     std::vector<std::wstring> held_settings;
+    // From which folder it looks, and which names it loads there.
+    LoaderBase base = LoaderBase::own_folder;
+    LoaderNames names = LoaderNames::asi_any_case;
+    // For one program: the names it skips there, in any case, and the
+    // settings file that lists them; that file's settings that differ from
+    // their defaults.
+    std::vector<std::wstring> excluded;
+    std::wstring excluded_by;
+    std::vector<SettingTold> program_settings;
+    // The companion that it needs and that is not there ("xhooked.dll"),
+    // for which it loads nothing.
+    std::wstring missing_companion;
 };
 
 // Where the loader `name` ("dinput8.dll") in `folder`, a full path, looks,

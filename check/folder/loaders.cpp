@@ -7,11 +7,15 @@
 #include <string_view>
 #include <utility>
 
+#include "check/folder/kind_places.h"
+#include "check/folder/loader_kinds.h"
 #include "check/folder/loader_names.h"
 #include "check/platform/folder_listing.h"
 #include "check/platform/two_threads.h"
+#include "check/program/program_file.h"
 #include "check/program/program_headers.h"
 #include "check/program/text_search.h"
+#include "check/program/version_resource.h"
 
 namespace check {
 namespace {
@@ -40,38 +44,46 @@ std::vector<bool> words_in_file(const ReadOnlyFile& file, const std::vector<Text
 
 // Every loader names the files it looks for, ".asi". Most DLLs of a folder
 // are no loader, and the search for one word runs at about twice the speed
-// of one for several, so the subfolders' names are looked for only in the
-// files that hold it.
+// of one for several, so the kinds' texts are looked for only in the files
+// that hold it.
 const TextWord kAsiWord{".asi", TextWord::Before::anything, TextWord::After::not_alnum};
 
-// The words that tell where a loader looks and how it reads names. The
-// subfolders' names that loaders build their search paths from, and the
-// names of their settings, are words of their own: "myscripts" and
-// "scripts2" name other folders, and "load_plugins" names a function, as a
-// program's own symbols and exports do, not a folder.
-enum LoaderWord : std::size_t {
-    kPlugins,
-    kScripts,
-    kUpdate,
-    kRecursive,
-    kSettings,
-    kNarrowAsi,
-    kNarrowAsiInFullPath
+// The texts that each kind of loader is known by, for a loader named
+// `name`, as one search's words; `kind_words[k][t]` is the word of text t
+// of kind k. A text that two kinds share is one word.
+struct KindWords {
+    std::vector<TextWord> words;
+    std::vector<std::vector<std::size_t>> kind_words;
 };
 
-const std::vector<TextWord>& loader_words() {
-    using Before = TextWord::Before;
-    using After = TextWord::After;
-    static const std::vector<TextWord> words{
-        {"plugins", Before::not_name_char, After::not_name_char},
-        {"scripts", Before::not_name_char, After::not_name_char},
-        {"update", Before::not_name_char, After::not_name_char},
-        {"loadrecursively", Before::not_name_char, After::not_name_char},
-        {"globalsets", Before::not_name_char, After::not_name_char},
-        {".asi", Before::anything, After::not_alnum, TextWord::Width::narrow},
-        {".asi", Before::anything, After::not_alnum, TextWord::Width::narrow, ".\\*"},
-    };
-    return words;
+KindWords kind_words_for(const std::wstring& name) {
+    KindWords all;
+    for (const LoaderKind& kind : loader_kinds()) {
+        std::vector<std::size_t>& indexes = all.kind_words.emplace_back();
+        for (const KindText& text : kind.texts) {
+            TextWord word{kind_text_for(text, name), TextWord::Before::anything, TextWord::After::anything,
+                          text.narrow_only ? TextWord::Width::narrow : TextWord::Width::either};
+            const auto same =
+                std::find_if(all.words.begin(), all.words.end(), [&word](const TextWord& known) {
+                    return known.lower == word.lower && known.width == word.width;
+                });
+            indexes.push_back(static_cast<std::size_t>(same - all.words.begin()));
+            if (same == all.words.end()) {
+                all.words.push_back(std::move(word));
+            }
+        }
+    }
+    return all;
+}
+
+// The names its version resource gives, read from a mapping of the file
+// as an image resource, which runs nothing of it.
+std::vector<std::wstring> version_names_of(const std::wstring& path) {
+    ProgramFile module;
+    if (module.open(path, true).fault != FileFault::none) {
+        return {};
+    }
+    return version_of(module.mapping(), module.headers().mapped_size()).names;
 }
 
 // The loader that the file at `path` is, or none when `is_loader` is false.
@@ -80,7 +92,6 @@ const std::vector<TextWord>& loader_words() {
 struct Found {
     bool is_loader = false;
     Loader loader;
-    LoaderWords words;
     bool held = false;
 };
 
@@ -90,15 +101,26 @@ Found cannot_open(unsigned long error) {
     return held;
 }
 
-// The loader that `file` is, from which of loader_words() it holds.
-Found loader_of(const ReadOnlyFile& file, const std::wstring& name, const std::vector<bool>& words) {
+// The loader that `file`, at `path`, is: its kind from its version
+// resource's names or from which of `kind_words` it holds.
+Found loader_of(const ReadOnlyFile& file, const std::wstring& path, const std::wstring& name,
+                const KindWords& kind_words, const std::vector<bool>& words) {
+    std::vector<std::vector<bool>> found_texts;
+    for (const std::vector<std::size_t>& indexes : kind_words.kind_words) {
+        std::vector<bool>& texts = found_texts.emplace_back();
+        for (const std::size_t index : indexes) {
+            texts.push_back(words[index]);
+        }
+    }
     ProgramHeaders headers;
     Found found;
     found.is_loader = true;
     found.loader = {name, headers.read(file, true) == FileFault::sixty_four_bit, {}};
-    found.words = {words[kPlugins], words[kScripts], words[kUpdate], words[kRecursive], words[kSettings]};
-    found.loader.reads_ansi_names = words[kNarrowAsi];
-    found.loader.builds_ansi_paths = words[kNarrowAsiInFullPath];
+    found.loader.kind = kind_of(version_names_of(path), found_texts);
+    if (found.loader.kind != nullptr) {
+        found.loader.reads_ansi_names = found.loader.kind->ansi_names;
+        found.loader.builds_ansi_paths = found.loader.kind->ansi_paths;
+    }
     return found;
 }
 
@@ -112,7 +134,8 @@ Found loader_at(const std::wstring& path, const std::wstring& name, std::uint8_t
     if (!words_in_file(file, {kAsiWord}, buffer)[0]) {
         return {};
     }
-    return loader_of(file, name, words_in_file(file, loader_words(), buffer));
+    const KindWords kind_words = kind_words_for(name);
+    return loader_of(file, path, name, kind_words, words_in_file(file, kind_words.words, buffer));
 }
 
 // `name` in lowercase ASCII; false for a name with other characters, which
@@ -149,6 +172,7 @@ struct LoaderSearch::Dll {
     std::uint64_t size;  // as listed: the parts cover it
     std::uint64_t parts = 0;
     Found found;
+    KindWords kinds;  // the words of the second search
 
     std::mutex lock;
     bool kind_words = false;  // the second search
@@ -161,10 +185,13 @@ struct LoaderSearch::Dll {
 
     const std::vector<TextWord>& words() const {
         static const std::vector<TextWord> asi_only{kAsiWord};
-        return kind_words ? loader_words() : asi_only;
+        return kind_words ? kinds.words : asi_only;
     }
     void start_search(bool kind) {
         kind_words = kind;
+        if (kind && kinds.words.empty()) {
+            kinds = kind_words_for(name);
+        }
         words_found.assign(words().size(), false);
         found_count = 0;
         all_found = false;
@@ -295,16 +322,25 @@ void LoaderSearch::end_part(Dll& dll, WorkerSpace& space) {
     }
     unsigned long error = 0;
     const ReadOnlyFile* file = space.file(dll.path, error);
-    dll.found = file != nullptr ? loader_of(*file, dll.name, dll.words_found) : cannot_open(error);
+    dll.found = file != nullptr ? loader_of(*file, dll.path, dll.name, dll.kinds, dll.words_found)
+                                : cannot_open(error);
 }
 
 std::vector<Loader> LoaderSearch::loaders(std::vector<std::wstring>& held) {
     std::vector<Loader> loaders;
+    std::vector<std::wstring> names;
+    names.reserve(dlls_.size());
+    for (const auto& dll : dlls_) {
+        names.push_back(dll->name);
+    }
     for (const auto& dll : dlls_) {
         Found& one = dll->found;
         if (one.is_loader) {
-            // Its settings files after the threads: they are few and small.
-            one.loader.places = loader_places(folder_, one.loader.name, one.words);
+            // Its settings files after the threads: they are few and small;
+            // its companion among the folder's DLLs.
+            if (one.loader.kind != nullptr) {
+                one.loader.places = kind_places(folder_, one.loader.name, *one.loader.kind, names);
+            }
             loaders.push_back(std::move(one.loader));
         } else if (one.held) {
             held.push_back(dll->name);

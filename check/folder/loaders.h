@@ -2,17 +2,20 @@
 
 // The plugin loaders of a game's folder, and how a program of that folder
 // comes to load each. A loader is a DLL that stands in for one the game
-// loads and loads every .asi file it finds; every such loader names the
-// files it looks for, so a DLL whose file holds the text ".asi" is one.
+// loads and loads the .asi files it finds; every such loader names the
+// files it looks for, so a DLL whose file holds the text ".asi" is one,
+// of a kind that loader_kinds.h knows or not.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/folder/folder_work.h"
+#include "check/folder/loader_kinds.h"
 #include "check/folder/loader_places.h"
 #include "check/platform/file_reader.h"
 #include "check/platform/folder_listing.h"
@@ -22,16 +25,17 @@ namespace check {
 struct Loader {
     std::wstring name;  // as the folder spells it, "dinput8.dll"
     bool sixty_four_bit = false;
-    // Where it looks: its file names the subfolders, as loaders build their
-    // search paths from the names.
+    // Where it looks, as its kind and its settings have it.
     LoaderPlaces places;
-    // It finds and loads names through ANSI calls: its file holds ".asi"
-    // in narrow text (one that holds it only in wide text reads wide names).
+    // It finds and loads names through ANSI calls.
     bool reads_ansi_names = false;
     // And it builds full paths from its folder's, which the ANSI code page
-    // must spell: a narrow ".asi" other than in the relative pattern
-    // .\*.asi, which searches the current folder whatever its path.
+    // must spell (the relative pattern .\*.asi searches the current folder
+    // whatever its path).
     bool builds_ansi_paths = false;
+    // Its kind; nullptr for a DLL that holds ".asi" but is of no kind the
+    // check knows, of which nothing is said but that it may load the plugin.
+    const LoaderKind* kind = nullptr;
 };
 
 // How a program comes to load a loader.

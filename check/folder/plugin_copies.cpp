@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/folder/kind_places.h"
 #include "check/platform/ansi_path.h"
 #include "check/platform/folder_listing.h"
 #include "check/program/program_file.h"
@@ -29,7 +30,13 @@ CopyCheck check_copy_file(const std::wstring& path, std::wstring_view name);
 // path, if any: the copies below it are read through a path that keeps it.
 void find_copies(const std::wstring& root, const std::wstring& relative, const std::wstring& changed,
                  int depth, const FolderEntries& entries, std::vector<FoundCopy>& copies) {
-    for (const std::wstring& name : entries.files) {
+    std::vector<std::wstring> names = entries.files;
+    if (depth == 0) {
+        names.insert(names.end(), entries.holding.begin(), entries.holding.end());
+        std::sort(names.begin(), names.end(),
+                  [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    }
+    for (const std::wstring& name : names) {
         const std::wstring path = path_in(root, relative + name);
         CopyCheck copy = changed.empty() ? check_copy(path, name) : check_copy_file(path, name);
         if (copy.is_copy) {
@@ -82,13 +89,39 @@ CopyReading reach_copy(const CopyReach& reach, ToldCopy& copy) {
         return reading;
     }
     for (const CopyLoader& loader : reach.loaders) {
-        if (reaches(loader.places, copy.found.folder, copy.found.folder + copy.found.name)) {
+        if (loads_file(loader.places, copy.found.folder, copy.found.name)) {
             copy.reached = true;
             reading.ansi_names_only = reading.ansi_names_only && loader.reads_ansi_names;
             reading.ansi_paths_only = reading.ansi_paths_only && loader.builds_ansi_paths;
         }
     }
     return reading;
+}
+
+// A file whose name holds ".asi" but does not end in it is a copy only to
+// a loader that loads it.
+bool listed(const ToldCopy& copy) {
+    return copy.reached || has_extension(copy.found.name, L".asi");
+}
+
+// What keeps a loader that looks where the copy lies from loading it: its
+// settings' exclusion list, or its name's case; false for neither.
+bool kept_out(const CopyReach& reach, ToldCopy& copy) {
+    for (const CopyLoader& loader : reach.loaders) {
+        if (loads_but_for_exclusion(loader.places, copy.found.folder, copy.found.name)) {
+            copy.hindrance = CopyHindrance::excluded;
+            copy.by = loader.places.excluded_by;
+            return true;
+        }
+    }
+    for (const CopyLoader& loader : reach.loaders) {
+        if (loads_but_for_case(loader.places, copy.found.folder, copy.found.name)) {
+            copy.hindrance = CopyHindrance::name_case;
+            copy.by = loader.name;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Where to move a copy that no loader reaches: beside the game where a
@@ -204,17 +237,27 @@ std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder, const Fold
 }
 
 bool reaches_copy(const LoaderPlaces& places, bool builds_ansi_paths, const FoundCopy& copy) {
-    return copy.changed_folder.empty() && reaches(places, copy.folder, copy.folder + copy.name) &&
+    return copy.changed_folder.empty() && loads_file(places, copy.folder, copy.name) &&
            !(builds_ansi_paths && copy.long_path && !copy.folder.empty());
 }
 
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach) {
     PluginCopies copies{{}, 0};
     copies.copies.reserve(found.size());
+    // Where the loaders load nothing at all, no place is wrong: their
+    // lines tell why.
+    const bool any_loads =
+        std::any_of(reach.loaders.begin(), reach.loaders.end(), [](const CopyLoader& loader) {
+            return loader.places.loads && loader.places.missing_companion.empty();
+        });
     for (const FoundCopy& each : found) {
-        ToldCopy& copy = copies.copies.emplace_back();
-        copy.found = each;
-        const CopyReading reading = reach_copy(reach, copy);
+        ToldCopy judged;
+        judged.found = each;
+        const CopyReading reading = reach_copy(reach, judged);
+        if (!listed(judged)) {
+            continue;
+        }
+        ToldCopy& copy = copies.copies.emplace_back(std::move(judged));
         const bool changed = !each.changed_folder.empty();
         const bool damaged = each.check.condition == CopyCondition::damaged;
         const bool name_lost = reading.ansi_names_only && !fits_code_page(each.name, reach.code_page);
@@ -228,7 +271,9 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
         }
         if (changed) {
             copy.hindrance = CopyHindrance::folder_name_changed;
-        } else if (!copy.reached && !reach.loaders.empty()) {
+        } else if (!copy.reached && any_loads && kept_out(reach, copy)) {
+            continue;
+        } else if (!copy.reached && any_loads) {
             // Without a loader no place is wrong yet: the one to come decides.
             copy.hindrance = CopyHindrance::no_loader_looks_there;
         } else if (name_lost) {

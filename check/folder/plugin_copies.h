@@ -49,6 +49,7 @@ struct CopyLoader {
     // It builds the full paths of the copies in its subfolders in the ANSI
     // code page, in buffers of 260 characters.
     bool builds_ansi_paths;
+    std::wstring name;  // "dinput8.dll"
 };
 
 struct CopyReach {
@@ -78,6 +79,8 @@ enum class CopyHindrance : std::uint8_t {
     folder_name_changed,     // its path names a folder that the platform renames: `found.changed_folder`
     name_outside_code_page,  // every loader that reaches it reads ANSI names, which cannot spell it
     path_too_long_for_ansi,  // every loader that reaches it builds its path in ANSI, too long for it
+    excluded,                // a loader looks there, but the settings file `by` excludes it
+    name_case,  // the loader `by` looks there, but loads only names holding .asi in small letters
 };
 
 // What to do with a copy that no loader reaches.
@@ -96,6 +99,7 @@ struct ToldCopy {
     CopyHindrance hindrance = CopyHindrance::none;
     CopyRemedy remedy = CopyRemedy::none;
     std::wstring subfolder;  // for move_into_subfolder, relative, ending in a backslash
+    std::wstring by;         // for excluded, the settings file; for name_case, the loader
 };
 
 struct PluginCopies {
@@ -104,7 +108,9 @@ struct PluginCopies {
 };
 
 // The copies in `folder` and the folders inside it, three deep, a folder's
-// own files before the folders inside it, folders in name order.
+// own files before the folders inside it, folders in name order; beside
+// the game, those whose names hold ".asi" anywhere too ("Vasperine.asi.bak"),
+// which some loaders load.
 std::vector<FoundCopy> find_plugin_copies(const std::wstring& folder);
 // The same, with `folder` as `listing` gives it, listed once for all the
 // folder's checks.

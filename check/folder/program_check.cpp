@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "check/folder/folder_report.h"
+#include "check/folder/kind_places.h"
 #include "check/folder/loaders.h"
 #include "check/platform/file_names.h"
 #include "check/program/imports.h"
@@ -138,7 +139,18 @@ ProgramFacts check_program(ProgramFile& program, const std::wstring& path, GameF
         facts.reach = program_reach(program.file(), imported, folder.loaders);
         facts.imported_loader_names =
             imported_loader_names(imported, folder.loaders, facts.reach, folder.held_loaders);
-        folder.programs.push_back({std::wstring(name_part(program.full_path())), facts.reach});
+        const std::wstring name(name_part(program.full_path()));
+        for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+            const LoaderKind* const kind = folder.loaders[i].kind;
+            const bool reached = facts.reach[i] != LoaderReach::does_not_name;
+            facts.too_late.push_back(kind != nullptr && kind->at_start_only &&
+                                     facts.reach[i] == LoaderReach::names);
+            facts.own_settings.push_back(
+                kind != nullptr && reached
+                    ? program_places(folder.path, folder.loaders[i].places, *kind, name).program_settings
+                    : std::vector<SettingTold>{});
+        }
+        folder.programs.push_back({name, facts.reach});
     }
     facts.may_load_elsewhere =
         may_load_elsewhere(program.headers().file_header(), program.headers().optional());

@@ -45,6 +45,11 @@ struct ProgramFacts {
     bool in_folder = false;
     std::vector<LoaderReach> reach;
     std::optional<std::vector<std::wstring>> imported_loader_names;
+    // For each loader, in their order: it loads only as a program starts,
+    // and this one loads it while it runs, too late; the settings it keeps
+    // for this program alone that differ from their defaults.
+    std::vector<bool> too_late;
+    std::vector<std::vector<SettingTold>> own_settings;
 
     bool checked() const { return outcome.fault == FileFault::none; }
 };

@@ -26,6 +26,27 @@ std::vector<std::wstring> names_of(const std::vector<ListedFile>& files) {
     return names;
 }
 
+// Whether `name` holds `text` anywhere, in any ASCII case.
+bool holds_text(std::wstring_view name, std::wstring_view text) {
+    for (std::size_t at = 0; at + text.size() <= name.size(); ++at) {
+        if (same_name(name.substr(at, text.size()), text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The names of `files` that hold `extension` but do not end in it.
+std::vector<std::wstring> holding_names(const std::vector<ListedFile>& files, std::wstring_view extension) {
+    std::vector<std::wstring> names;
+    for (const ListedFile& file : files) {
+        if (!has_extension(file.name, extension) && holds_text(file.name, extension)) {
+            names.push_back(file.name);
+        }
+    }
+    return names;
+}
+
 // The folder's entries, each file that `keep` keeps and every folder.
 template <typename Keep>
 FolderListing listed(const std::wstring& folder, Keep&& keep) {
@@ -75,13 +96,14 @@ std::vector<ListedFile> files_with(const FolderListing& listing, std::wstring_vi
 }
 
 FolderEntries entries_of(const FolderListing& listing, std::wstring_view extension) {
-    return {names_of(files_with(listing, extension)), listing.folders};
+    return {names_of(files_with(listing, extension)), listing.folders,
+            holding_names(listing.files, extension)};
 }
 
 FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension) {
     FolderListing listing =
-        listed(folder, [extension](std::wstring_view name) { return has_extension(name, extension); });
-    return {names_of(listing.files), std::move(listing.folders)};
+        listed(folder, [extension](std::wstring_view name) { return holds_text(name, extension); });
+    return entries_of(listing, extension);
 }
 
 std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view extension) {

@@ -44,6 +44,9 @@ std::vector<std::wstring> files_in(const std::wstring& folder, std::wstring_view
 struct FolderEntries {
     std::vector<std::wstring> files;
     std::vector<std::wstring> folders;
+    // The files whose names hold the extension elsewhere, in any case
+    // ("a.asi.bak"), in name order.
+    std::vector<std::wstring> holding = {};
 };
 
 FolderEntries entries_in(const std::wstring& folder, std::wstring_view extension);

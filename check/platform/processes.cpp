@@ -115,10 +115,25 @@ bool read_whole(HANDLE process, std::uintptr_t address, void* out, std::size_t s
 }
 
 template <typename T>
+bool read_whole_at(HANDLE process, std::uint32_t address, T& out) {
+    return read_whole(process, address, &out, sizeof out);
+}
+
+template <typename T>
 bool read_at(RemoteBlocks& memory, std::uint32_t address, T& out) {
     unsigned long error = 0;
     return memory.read(address, &out, sizeof out, error);
 }
+
+constexpr std::uint32_t kPebParameters = 0x10;            // PEB::ProcessParameters
+constexpr std::uint32_t kParametersCurrentFolder = 0x24;  // RTL_USER_PROCESS_PARAMETERS::CurrentDirectory
+
+// A UNICODE_STRING of a 32-bit process.
+struct ProcessText {
+    std::uint16_t bytes;
+    std::uint16_t capacity;
+    std::uint32_t buffer;
+};
 
 // The entries and their paths lie close together in the process's heap:
 // read through blocks, the list of hundreds of modules takes a few reads.
@@ -324,6 +339,43 @@ bool ProcessPlatform::has_ended(ProcessHandle process, unsigned long wait_ms) co
     }
     DWORD code = 0;
     return GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+}
+
+bool ProcessPlatform::run_time_ms(ProcessHandle process, std::uint64_t& ms) const {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user) == 0) {
+        return false;
+    }
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    };
+    // In units of 100 ns; a clock set back makes it none.
+    ms = ticks(now) > ticks(created) ? (ticks(now) - ticks(created)) / 10000 : 0;
+    return true;
+}
+
+bool ProcessPlatform::working_folder(ProcessHandle process, std::wstring& folder) const {
+    // The process's parameters, which its own loader keeps: the folder it
+    // was started from, as a path ending in a backslash.
+    QueryInformationProcessCall query = query_information_process();
+    BasicInformation basic{};
+    ULONG got = 0;
+    std::uint32_t parameters = 0;
+    ProcessText text{};
+    if (query == nullptr || query(process, kProcessBasicInformation, &basic, sizeof basic, &got) < 0 ||
+        got != sizeof basic || basic.peb == 0 ||
+        !read_whole_at(process, basic.peb + kPebParameters, parameters) || parameters == 0 ||
+        !read_whole_at(process, parameters + kParametersCurrentFolder, text) || text.buffer == 0 ||
+        text.bytes == 0 || text.bytes % 2 != 0) {
+        return false;
+    }
+    folder.assign(text.bytes / 2, L'\0');
+    return read_whole(process, text.buffer, folder.data(), text.bytes);
 }
 
 Elevation ProcessPlatform::elevation(std::uint32_t id) const {

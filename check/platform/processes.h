@@ -91,6 +91,15 @@ public:
     // or when it ends within `wait_ms`.
     virtual bool has_ended(ProcessHandle process, unsigned long wait_ms) const;
 
+    // How long the process has run, in milliseconds; false when its times
+    // cannot be queried.
+    virtual bool run_time_ms(ProcessHandle process, std::uint64_t& ms) const;
+
+    // The folder the process was started from, its current folder now, as
+    // its parameters give it, read from its memory; false when it cannot be
+    // read.
+    virtual bool working_folder(ProcessHandle process, std::wstring& folder) const;
+
     // Whether the process `id`, or this one, runs elevated.
     virtual Elevation elevation(std::uint32_t id) const;
     virtual Elevation own_elevation() const;

@@ -54,4 +54,26 @@ bool settings_file_held(const std::wstring& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+std::vector<std::wstring> settings_section_lines(const std::wstring& path, const wchar_t* section) {
+    // The platform cuts the section short two characters before the end
+    // of the buffer: a section that fills it may be longer.
+    std::vector<wchar_t> buffer(1024);
+    DWORD length = 0;
+    for (;;) {
+        length = GetPrivateProfileSectionW(section, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           path.c_str());
+        if (length + 2 < buffer.size() || buffer.size() >= 0x100000) {
+            break;
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+    std::vector<std::wstring> lines;
+    for (DWORD at = 0; at < length && buffer[at] != L'\0';) {
+        std::wstring line(buffer.data() + at);
+        at += static_cast<DWORD>(line.size()) + 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 }  // namespace check

@@ -5,6 +5,7 @@
 // read them: the same text, and the same number from it.
 
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -26,5 +27,10 @@ SettingsValue settings_value(const std::wstring& path, const wchar_t* section, c
 // Whether the file at `path` is there but another program holds it so that
 // no other may read it: the platform's calls then read it as absent.
 bool settings_file_held(const std::wstring& path);
+
+// The lines of section `section` in the file at `path`, as the platform
+// gives them: "key=value", or the line as it is where it holds no '=';
+// empty and comment lines left out.
+std::vector<std::wstring> settings_section_lines(const std::wstring& path, const wchar_t* section);
 
 }  // namespace check

@@ -149,6 +149,9 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
             for_each_block(table.children, table.children_size, [&facts](const Block& string) {
                 if (string.key == L"OriginalFilename" && facts.original_filename.empty()) {
                     facts.original_filename = text_of(string);
+                } else if (string.key == L"FileDescription" || string.key == L"InternalName" ||
+                           string.key == L"ProductName") {
+                    facts.names.push_back(text_of(string));
                 }
             });
         });

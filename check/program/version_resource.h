@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "check/platform/image_mapping.h"
 #include "check/program/program_headers.h"
@@ -19,6 +20,9 @@ struct VersionFacts {
     bool has_file_version = false;
     std::uint16_t file_version[3] = {};  // major, minor, patch
     std::wstring original_filename;      // empty when the resource gives none
+    // The FileDescription, InternalName and ProductName it gives, in the
+    // order it gives them, by which a loader's kind is known.
+    std::vector<std::wstring> names;
 };
 
 // The facts of the version resource of `mapping`, an image resource mapping

@@ -58,6 +58,33 @@ std::wstring shown_path(const std::wstring& module_path, const std::wstring& fol
     return std::wstring(path);
 }
 
+// A loader of the folder that loads .asi files a few seconds after the
+// game starts gets that long, and more: until the game has run this long,
+// a plugin not loaded may still come.
+constexpr std::uint64_t kLateLoaderPatienceMs = 10000;
+
+// For a process that holds no copy: the loader that may still load one,
+// when it loaded one of that kind from the folder and has not run long;
+// empty for none.
+std::wstring later_loader(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
+                          const GameFolder& folder) {
+    std::uint64_t run_ms = 0;
+    if (!process.platform().run_time_ms(process.handle(), run_ms) || run_ms >= kLateLoaderPatienceMs) {
+        return {};
+    }
+    for (const Loader& loader : folder.loaders) {
+        const bool later = loader.kind != nullptr && loader.kind->loads_later && !loader.sixty_four_bit;
+        const bool holds = std::any_of(modules.begin(), modules.end(), [&](const ModuleEntry& module) {
+            return same_name(module.name, loader.name) &&
+                   same_name(plain_path(module.path), path_in(folder.path, loader.name));
+        });
+        if (later && holds) {
+            return loader.name;
+        }
+    }
+    return {};
+}
+
 // The copies of the plugin among the modules, by the folder block's rules,
 // told from each module as the process holds it: one named as the plugin,
 // or whose version resource names it, whatever its file name (loaders load
@@ -117,8 +144,30 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
     }
     std::sort(loaded.begin(), loaded.end(),
               [](const std::wstring& a, const std::wstring& b) { return name_before(a, b); });
+    if (loaded.empty()) {
+        facts.later_loader = later_loader(process, modules, folder);
+    }
     facts.plugins = std::move(loaded);
     return true;
+}
+
+// Where a loader that looks in the folder the game is started from was
+// loaded, whether the game was started from another folder: it then
+// loads nothing of the game's. A folder that cannot be read tells nothing.
+void note_started_elsewhere(const OpenedProcess& process, const GameFolder& folder, const Loader& loader,
+                            ProcessFacts& facts) {
+    std::wstring working;
+    if (!process.platform().working_folder(process.handle(), working)) {
+        return;
+    }
+    std::wstring plain(plain_path(working));
+    while (plain.size() > 3 && plain.back() == L'\\') {
+        plain.pop_back();
+    }
+    if (!same_name(plain, folder.path)) {
+        facts.elsewhere_loader = loader.name;
+        facts.working_folder = plain + L'\\';
+    }
 }
 
 // What became of each 32-bit loader of the folder, in its order. A module of the
@@ -156,6 +205,10 @@ bool find_loaders(const OpenedProcess& process, const std::vector<ModuleEntry>& 
         facts.loaders.push_back({loader.name, this_file ? LoaderInProcess::loaded_here
                                               : named   ? LoaderInProcess::another_file
                                                         : LoaderInProcess::not_loaded});
+        const bool from_working = loader.kind != nullptr && loader.kind->base == LoaderBase::working_folder;
+        if (this_file && from_working && facts.elsewhere_loader.empty()) {
+            note_started_elsewhere(process, folder, loader, facts);
+        }
     }
     return true;
 }

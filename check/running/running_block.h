@@ -72,6 +72,15 @@ struct ProcessFacts {
     // relative to the folder when inside it, in name order; each 32-bit
     // loader of the folder; each patch site.
     std::vector<std::wstring> plugins;
+    // With none: the folder's loader it loaded that loads .asi files a few
+    // seconds after the start, while it has run for less than 10 s, so
+    // that the plugin may still come; empty otherwise.
+    std::wstring later_loader;
+    // A loader it loaded from the folder that looks for .asi files in the
+    // folder the game is started from, where it was started from another,
+    // and that folder as the process gives it; empty otherwise.
+    std::wstring elsewhere_loader;
+    std::wstring working_folder;
     std::vector<ProcessLoader> loaders;
     std::vector<ProcessSite> sites;
 };

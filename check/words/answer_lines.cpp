@@ -106,6 +106,15 @@ std::wstring cannot_tell_line(const FolderAnswer& answer) {
             why = texts::kWhyNoPrograms;
             what = texts::kWhatNoPrograms;
             break;
+        case CannotTellBecause::unknown_loader:
+            why = fill(texts::kWhyUnknownLoader, {{L"loader", printable(answer.subject)}});
+            break;
+        case CannotTellBecause::loads_later:
+            why = fill(texts::kWhyLoadsLater, {{L"program", printable(game.program)},
+                                               {L"id", decimal(game.id)},
+                                               {L"loader", printable(answer.subject)}});
+            what = texts::kWhatLoadsLater;
+            break;
     }
     return fill(texts::kCannotTell, {{L"why", why}, {L"what", what}});
 }
@@ -126,6 +135,9 @@ std::wstring step_text(const Step& step) {
         case StepKind::replace_64bit_loader:
             return fill(texts::kReplace64BitLoader,
                         {{L"loader", printable(step.loader)}, {L"program", printable(step.program)}});
+        case StepKind::replace_late_loader:
+            return fill(texts::kReplaceLateLoader,
+                        {{L"loader", printable(step.loader)}, {L"program", printable(step.program)}});
         case StepKind::copy_plugin:
             return fill(texts::kCopyPlugin, {{L"place", printable(step.place)}});
         case StepKind::move_copy:
@@ -138,8 +150,16 @@ std::wstring step_text(const Step& step) {
         case StepKind::set_setting:
             return fill(texts::kSetSetting,
                         {{L"file", printable(step.setting.file)}, {L"key", printable(step.setting.key)}});
+        case StepKind::unexclude_copy:
+            return fill(texts::kUnexclude,
+                        {{L"file", printable(step.setting.file)}, {L"copy", printable(step.copy)}});
+        case StepKind::add_companion:
+            return fill(texts::kAddCompanion,
+                        {{L"loader", printable(step.loader)}, {L"companion", printable(step.copy)}});
         case StepKind::set_wine_override:
             return fill(texts::kSetLaunchOptions, {{L"stems", printable(listed(step.stems, L","))}});
+        case StepKind::start_from_own_folder:
+            return fill(texts::kStartFromOwnFolder, {{L"folder", printable(step.place)}});
         case StepKind::restart_game:
             return texts::kRestartGame;
         case StepKind::ask_for_help:
@@ -164,7 +184,8 @@ std::vector<std::wstring> answer_lines(const std::wstring& folder, const FolderA
             break;
         }
         case AnswerKind::ready:
-            lines.push_back(fill(texts::kReady, {{L"reaches", reaches_text(answer.reaches)}}));
+            lines.push_back(fill(answer.start_from_own_folder ? texts::kReadyFromOwnFolder : texts::kReady,
+                                 {{L"reaches", reaches_text(answer.reaches)}}));
             for (const Also& also : answer.also) {
                 lines.push_back(fill(texts::kAlso, {{L"also", also_text(also)}}));
             }

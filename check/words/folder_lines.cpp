@@ -49,6 +49,13 @@ std::wstring copy_why(const ToldCopy& copy) {
     if (copy.hindrance == CopyHindrance::name_outside_code_page) {
         return texts::kNameLost;
     }
+    if (copy.hindrance == CopyHindrance::excluded) {
+        return fill(texts::kExcludedBy,
+                    {{L"file", printable(copy.by)}, {L"copy", printable(copy.found.name)}});
+    }
+    if (copy.hindrance == CopyHindrance::name_case) {
+        return fill(texts::kSmallLetters, {{L"loader", printable(copy.by)}});
+    }
     if (copy.hindrance == CopyHindrance::path_too_long_for_ansi) {
         return texts::kPathLostToAnsi;
     }
@@ -84,11 +91,13 @@ std::wstring copy_line(const ToldCopy& copy) {
                                    {L"why", copy_why(copy)}});
 }
 
-// Where a loader looks for .asi files, as its line tells it.
+// Where a loader looks for .asi files, as its line tells it; the folder
+// the game is started from, for a loader that looks from there.
 std::wstring places_text(const LoaderPlaces& places) {
+    const bool working = places.base == LoaderBase::working_folder;
     std::vector<std::wstring> where;
     if (places.beside) {
-        where.emplace_back(texts::kHere);
+        where.emplace_back(working ? texts::kWorkingFolder : texts::kHere);
     }
     std::vector<std::wstring> subfolders;
     for (const std::wstring& subfolder : places.subfolders) {
@@ -96,6 +105,9 @@ std::wstring places_text(const LoaderPlaces& places) {
         where.push_back(fill(texts::kInFolder, {{L"folder", subfolders.back()}}));
     }
     std::wstring text = where.empty() ? std::wstring(texts::kInNoFolder) : L" " + joined(where);
+    if (working && !subfolders.empty()) {
+        text += texts::kThere;
+    }
     if (places.one_down && !subfolders.empty()) {
         text += fill(texts::kOneDown, {{L"folders", joined(subfolders)}});
     }
@@ -116,16 +128,25 @@ std::wstring settings_text(const LoaderPlaces& places) {
     return text;
 }
 
-std::wstring loader_line(const Loader& loader) {
-    if (!loader.places.loads && !loader.sixty_four_bit) {
+std::wstring loader_line(const Loader& loader, const LoaderFacts& facts) {
+    if (loader.kind == nullptr) {
+        return fill(texts::kUnknownKindLoader, {{L"loader", printable(loader.name)}});
+    }
+    if (!loader.places.missing_companion.empty() && !loader.sixty_four_bit) {
+        return fill(texts::kMissingCompanion, {{L"loader", printable(loader.name)},
+                                               {L"companion", printable(loader.places.missing_companion)}});
+    }
+    if (!loader.places.loads && !facts.loads_for_a_program && !loader.sixty_four_bit) {
         return fill(texts::kLoadsNothing, {{L"loader", printable(loader.name)},
                                            {L"setting", setting_text(loader.places.settings.front())}});
     }
-    return fill(texts::kFolderLoader,
-                {{L"loader", printable(loader.name)},
-                 {L"places", places_text(loader.places)},
-                 {L"bits", loader.sixty_four_bit ? std::wstring(texts::kSixtyFourBitLoader) : std::wstring()},
-                 {L"settings", settings_text(loader.places)}});
+    return fill(
+        texts::kFolderLoader,
+        {{L"loader", printable(loader.name)},
+         {L"places", places_text(facts.places) +
+                         (loader.kind->loads_later ? std::wstring(texts::kLoadsLater) : std::wstring())},
+         {L"bits", loader.sixty_four_bit ? std::wstring(texts::kSixtyFourBitLoader) : std::wstring()},
+         {L"settings", settings_text(loader.places)}});
 }
 
 std::wstring wine_note(const GameFolder& folder, const WineNoteFacts& note) {
@@ -156,8 +177,8 @@ std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
     if (facts.copies.copies.empty()) {
         lines.emplace_back(texts::kNoCopy);
     }
-    for (const Loader& loader : folder.loaders) {
-        lines.push_back(loader_line(loader));
+    for (std::size_t i = 0; i < folder.loaders.size() && i < facts.loaders.size(); ++i) {
+        lines.push_back(loader_line(folder.loaders[i], facts.loaders[i]));
     }
     for (const Loader& loader : folder.loaders) {
         for (const std::wstring& file : loader.places.held_settings) {

@@ -79,6 +79,18 @@ void add_loader_lines(const ProgramFacts& program, const GameFolder& folder,
         if (program.reach[i] == LoaderReach::imports && loader.sixty_four_bit) {
             how += texts::kKeepsFromStarting;
         }
+        if (i < program.too_late.size() && program.too_late[i]) {
+            how += texts::kTooLate;
+        }
+        if (i < program.own_settings.size()) {
+            for (const SettingTold& setting : program.own_settings[i]) {
+                how +=
+                    fill(texts::kOwnSetting,
+                         {{L"setting", printable(fill(texts::kSettingSets, {{L"file", setting.file},
+                                                                            {L"key", setting.key},
+                                                                            {L"value", setting.value}}))}});
+            }
+        }
         lines.push_back(fill(texts::kLoaderLine, {{L"loader", printable(loader.name)}, {L"how", how}}));
     }
     for (const std::wstring& name : folder.held_loaders) {

@@ -26,6 +26,9 @@ inline constexpr const wchar_t* kNotWorkingWillFail =
     L"call "
     L"into it";
 inline constexpr const wchar_t* kReady = L"READY: {reaches}. Start the game.";
+// Where the loader that loads it looks in the folder the game is started from.
+inline constexpr const wchar_t* kReadyFromOwnFolder =
+    L"READY: {reaches}. Start the game from its own folder.";
 inline constexpr const wchar_t* kReadyReach = L"{programs} {load} {loader}, which loads {copy}";
 inline constexpr const wchar_t* kLoadsOne = L"loads";
 inline constexpr const wchar_t* kLoadsSeveral = L"load";
@@ -62,6 +65,11 @@ inline constexpr const wchar_t* kWhatNothingChecked =
 inline constexpr const wchar_t* kWhyNoPrograms = L"there is no program here to check";
 inline constexpr const wchar_t* kWhatNoPrograms =
     L"Put vasperine-check.exe in the game's folder and run it there.";
+inline constexpr const wchar_t* kWhyUnknownLoader = L"{loader} is a loader of a kind the check does not know";
+inline constexpr const wchar_t* kWhyLoadsLater =
+    L"{program}, running as process {id}, has not loaded Vasperine.asi yet: {loader} loads .asi files a few "
+    L"seconds after the game starts";
+inline constexpr const wchar_t* kWhatLoadsLater = L"Run the check again in a moment.";
 inline constexpr const wchar_t* kWhatStartTheGame =
     L"Start the game and run the check again: it then tells what the game loaded.";
 
@@ -71,13 +79,22 @@ inline constexpr const wchar_t* kGetLoader =
     L"Get an ASI loader for 32-bit games and put it beside {program}.";
 inline constexpr const wchar_t* kReplace64BitLoader =
     L"Replace {loader} with the 32-bit build of its loader: {program} cannot start with a 64-bit one.";
+inline constexpr const wchar_t* kReplaceLateLoader =
+    L"Get an ASI loader of another kind and put it beside {program}: {loader} loads .asi files only as a "
+    L"game starts, and {program} loads it later.";
 inline constexpr const wchar_t* kCopyPlugin = L"Copy Vasperine.asi into {place}.";
 inline constexpr const wchar_t* kMoveCopy = L"Move {copy} into {place}.";
 inline constexpr const wchar_t* kRenameCopy = L"Rename {copy} to Vasperine.asi.";
 inline constexpr const wchar_t* kDownloadAgain = L"Download Vasperine.asi again and copy it into {place}.";
 inline constexpr const wchar_t* kSetSetting = L"In {file} set {key}=1.";
+inline constexpr const wchar_t* kUnexclude = L"In {file}, take {copy} out of [excludes].";
+inline constexpr const wchar_t* kAddCompanion =
+    L"Put the game's own {loader}, renamed {companion}, beside {loader}: the loader hands the game's calls "
+    L"on "
+    L"to it.";
 inline constexpr const wchar_t* kSetLaunchOptions =
     L"Set the game's launch options on Steam to: WINEDLLOVERRIDES=\"{stems}=n,b\" %command%";
+inline constexpr const wchar_t* kStartFromOwnFolder = L"Start the game from its own folder, {folder}.";
 inline constexpr const wchar_t* kRestartGame =
     L"Close the game and start it again: it loads Vasperine.asi only when it starts.";
 inline constexpr const wchar_t* kAskForHelp = L"Ask for help, with the details below.";
@@ -160,6 +177,11 @@ inline constexpr const wchar_t* kNames = L", which this program names and may lo
 inline constexpr const wchar_t* kDoesNotName =
     L", which this program does not name; it may still load through another DLL";
 inline constexpr const wchar_t* kKeepsFromStarting = L"; as a 64-bit DLL it keeps this program from starting";
+// After the reach of a loader that loads only as the program starts, which
+// the program loads while it runs.
+inline constexpr const wchar_t* kTooLate = L", too late for this loader to load .asi files";
+// Each setting that the loader keeps for this program alone.
+inline constexpr const wchar_t* kOwnSetting = L"; {setting}";
 inline constexpr const wchar_t* kNoLoaderHere = L"  loader: none in this folder";
 inline constexpr const wchar_t* kHeldLoader =
     L"  loader: {loader}, which cannot be read now: another program holds it; close it and check again";
@@ -181,6 +203,9 @@ inline constexpr const wchar_t* kNameLost =
     L"; its name has characters outside the system's ANSI code page, which loaders that read ANSI names "
     L"cannot "
     L"load: rename it Vasperine.asi";
+inline constexpr const wchar_t* kExcludedBy = L"; {file} excludes {copy}";
+inline constexpr const wchar_t* kSmallLetters =
+    L"; {loader} loads only names with .asi in small letters, so rename it Vasperine.asi";
 inline constexpr const wchar_t* kFolderNameChanged =
     L"; Windows drops {end} at the end of {folder}, so no loader loads it from there{remedy}";
 inline constexpr const wchar_t* kTheDot = L"the dot";
@@ -196,8 +221,21 @@ inline constexpr const wchar_t* kFolderLoader =
     L"  loader: {loader}, which looks for .asi files{places}{bits}{settings}";
 inline constexpr const wchar_t* kLoadsNothing =
     L"  loader: {loader}, which loads no .asi files: {setting}; set it to 1";
+inline constexpr const wchar_t* kUnknownKindLoader =
+    L"  loader: {loader}, a loader of a kind the check does not know; it holds .asi, so it may load "
+    L"Vasperine.asi";
+inline constexpr const wchar_t* kMissingCompanion =
+    L"  loader: {loader}, which loads no .asi files: {companion}, the game's own DLL that it hands calls on "
+    L"to, is not here";
 inline constexpr const wchar_t* kSixtyFourBitLoader = L", is a 64-bit DLL that a 32-bit game cannot load";
 inline constexpr const wchar_t* kHere = L"here";
+// A loader that looks from the folder the game is started from: in place
+// of "here", and after the subfolders it looks in there.
+inline constexpr const wchar_t* kWorkingFolder = L"in the folder the game is started from";
+inline constexpr const wchar_t* kThere = L" there";
+// After the places of a loader that loads a few seconds after the start.
+inline constexpr const wchar_t* kLoadsLater =
+    L", a few seconds after the game starts, loading every file there whose name holds .asi";
 inline constexpr const wchar_t* kInNoFolder = L" in no folder";
 inline constexpr const wchar_t* kOneDown = L", and one folder down inside {folders}";
 inline constexpr const wchar_t* kSettingSets = L"{file} sets {key}={value}";
@@ -234,7 +272,15 @@ inline constexpr const wchar_t* kRefusedGuarded =
     L"  error: cannot be read: it allows no other program to read it";
 inline constexpr const wchar_t* kPluginLoaded = L"  plugin: {copy}, loaded";
 inline constexpr const wchar_t* kPluginNotLoaded = L"  plugin: not loaded";
+inline constexpr const wchar_t* kPluginNotLoadedYet =
+    L"  plugin: not loaded yet: {loader} loads .asi files a few seconds after the game starts; check again "
+    L"in "
+    L"a moment";
 inline constexpr const wchar_t* kLoaderLoadedHere = L"  loader: {loader}, loaded from this folder";
+inline constexpr const wchar_t* kLoaderStartedElsewhere =
+    L"  loader: {loader}, loaded from this folder; it looks for .asi files in {folder}, the folder the game "
+    L"was "
+    L"started from: start the game from its own folder";
 inline constexpr const wchar_t* kLoaderAnotherFile =
     L"  loader: {loader}, not this folder's file: the process loaded another DLL of that name";
 inline constexpr const wchar_t* kLoaderNotLoaded = L"  loader: {loader}, not loaded";

@@ -44,10 +44,18 @@ void add_body(const ProcessFacts& process, std::vector<std::wstring>& lines) {
     for (const std::wstring& path : process.plugins) {
         lines.push_back(fill(texts::kPluginLoaded, {{L"copy", printable(path)}}));
     }
-    if (process.plugins.empty()) {
+    if (process.plugins.empty() && !process.later_loader.empty()) {
+        lines.push_back(fill(texts::kPluginNotLoadedYet, {{L"loader", printable(process.later_loader)}}));
+    } else if (process.plugins.empty()) {
         lines.emplace_back(texts::kPluginNotLoaded);
     }
     for (const ProcessLoader& loader : process.loaders) {
+        if (loader.name == process.elsewhere_loader) {
+            lines.push_back(
+                fill(texts::kLoaderStartedElsewhere,
+                     {{L"loader", printable(loader.name)}, {L"folder", printable(process.working_folder)}}));
+            continue;
+        }
         const wchar_t* text = loader.state == LoaderInProcess::loaded_here    ? texts::kLoaderLoadedHere
                               : loader.state == LoaderInProcess::another_file ? texts::kLoaderAnotherFile
                                                                               : texts::kLoaderNotLoaded;

@@ -37,6 +37,11 @@ std::string after(const std::vector<std::string>& lines, const std::string& pref
     return "<no line " + prefix + ">";
 }
 
+// The lines of the two small loaders of the working folder.
+const std::string kWorkingFolderOnly =
+    "  loader: asi_loader.dll, which looks for .asi files in the folder the game is started from";
+const std::string kWorkingFolderAndSubfolders = kWorkingFolderOnly + ", in plugins\\ and in scripts\\ there";
+
 TEST(Agreement, CheckAndPluginAgreeOnTheSampleHost) {
     const std::wstring check = build_file("VASPERINE_CHECK");
     const std::wstring host = build_file("VASPERINE_SAMPLE_HOST");
@@ -64,10 +69,11 @@ TEST(Agreement, CheckAndPluginAgreeOnTheSampleHost) {
     EXPECT_EQ(after(report, "  build: unknown, entry key "), after(load, "host entry key:  "));
 }
 
-// The tests' own loader, built to look beside the game only and built to
-// look in scripts\ too, each in a folder with the plugin in scripts\ (or
-// beside the game under a name the code page lacks) and a host that imports
-// the loader: what the check says of the copy is what the host loads.
+// The tests' own loader, built as the small loader of the working folder
+// only and as the one of its plugins\ and scripts\ too, each in a folder
+// with the plugin in scripts\ (or beside the game under a name the code
+// page lacks) and a host that imports the loader: what the check says of
+// the copy is what the host loads.
 TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
     const char* const given_version = std::getenv("VASPERINE_VERSION");
     ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
@@ -81,17 +87,15 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatTheLoaderLoads) {
         unsigned long loaded;
     } cases[] = {
         {"VASPERINE_LOADER_HERE", L"scripts\\Vasperine.asi",
-         copy + "; no loader here looks in scripts\\, so move it beside the game",
-         "  loader: asi_loader.dll, which looks for .asi files here", 0},
-        {"VASPERINE_LOADER_ALSO_IN_SCRIPTS", L"scripts\\Vasperine.asi", copy,
-         "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\", 1},
+         copy + "; no loader here looks in scripts\\, so move it beside the game", kWorkingFolderOnly, 0},
+        {"VASPERINE_LOADER_ALSO_IN_SCRIPTS", L"scripts\\Vasperine.asi", copy, kWorkingFolderAndSubfolders, 1},
         // A name that the ANSI code page (1252 here) cannot spell, which the
         // loader's ANSI calls cannot load.
         {"VASPERINE_LOADER_HERE", L"Vasperine (\u043A\u043E\u043F\u0438\u044F).asi",
          "  plugin: Vasperine (\u043A\u043E\u043F\u0438\u044F).asi, version " + version +
              "; its name has characters outside the system's ANSI code page, which loaders that read ANSI "
              "names cannot load: rename it Vasperine.asi",
-         "  loader: asi_loader.dll, which looks for .asi files here", 0},
+         kWorkingFolderOnly, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loader_variable);
@@ -275,15 +279,14 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
               "; its path has 260 characters or more, too long for loaders that read ANSI paths: move the "
               "game "
               "to a shorter path",
-          "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\"},
+          kWorkingFolderAndSubfolders},
          0,
          234},
         {"the relative pattern at a path of 260 characters or more",
          "VASPERINE_LOADER_HERE",
          L"vasperine-agreement",
          {{L"Vasperine-longer-copy.asi", ""}},
-         {"  plugin: Vasperine-longer-copy.asi" + v,
-          "  loader: asi_loader.dll, which looks for .asi files here"},
+         {"  plugin: Vasperine-longer-copy.asi" + v, kWorkingFolderOnly},
          1,
          234},
         {"wide names in a folder and of a copy beyond the code page",
@@ -296,7 +299,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          "VASPERINE_LOADER_HERE",
          cyrillic,
          {{L"Vasperine.asi", ""}},
-         {"  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
+         {"  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
          1},
         // The copies note counts the copies that the loader loads: not a
         // damaged one, nor one whose name its ANSI calls cannot spell.
@@ -305,8 +308,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          L"vasperine-agreement",
          {{L"Vasperine.asi", "", true}, {L"Vasperine-copy.asi", ""}},
          {"  plugin: Vasperine-copy.asi" + v,
-          "  plugin: Vasperine.asi, damaged: not a 32-bit DLL; download it again",
-          "  loader: asi_loader.dll, which looks for .asi files here"},
+          "  plugin: Vasperine.asi, damaged: not a 32-bit DLL; download it again", kWorkingFolderOnly},
          1},
         {"a copy named beyond the code page beside another that loads",
          "VASPERINE_LOADER_HERE",
@@ -315,14 +317,13 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          {"  plugin: Vasperine-\u0436\u0443\u043A.asi" + v +
               "; its name has characters outside the system's ANSI code page, which loaders that read ANSI "
               "names cannot load: rename it Vasperine.asi",
-          "  plugin: Vasperine.asi" + v, "  loader: asi_loader.dll, which looks for .asi files here"},
+          "  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
          1},
         {"a full ANSI path in a folder beyond the code page",
          "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
          cyrillic,
          {{L"scripts\\Vasperine.asi", ""}},
-         {"  plugin: scripts\\Vasperine.asi" + v,
-          "  loader: asi_loader.dll, which looks for .asi files here and in scripts\\", path_note},
+         {"  plugin: scripts\\Vasperine.asi" + v, kWorkingFolderAndSubfolders, path_note},
          0},
     };
     for (const Case& c : cases) {
@@ -367,6 +368,298 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
         std::vector<std::string> expected{utf8(here) + "\\"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(block, expected) << checked.output;
+        EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
+    }
+}
+
+// The tests' own loader built as each kind of loader that players meet,
+// in folders with copies of the plugin where the kind looks and where it
+// does not, with its settings, with and without its companion; the game
+// started from its own folder and from another, importing the loader or
+// loading it while it runs: what the check says of the folder and of the
+// program's way to the loader is what the game loads.
+TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
+    const char* const given_version = std::getenv("VASPERINE_VERSION");
+    ASSERT_NE(given_version, nullptr) << "VASPERINE_VERSION is not set";
+    const std::string v = ", version " + std::string(given_version);
+    // The game's name without ".exe", as per-program folders are named.
+    const std::wstring own = kGameName.substr(0, kGameName.size() - 4);
+    const std::string own8 = utf8(own);
+    const std::string imports = "  loader: asi_loader.dll, which this program imports";
+    const std::string names = "  loader: asi_loader.dll, which this program names and may load while it runs";
+    const std::string classic =
+        "  loader: asi_loader.dll, which looks for .asi files in the folder the game is started from, in "
+        "scripts\\ and in scripts\\" +
+        own8 + "\\ there";
+    const std::string no_companion =
+        "  loader: asi_loader.dll, which loads no .asi files: asi_loaderhooked.dll, the game's own DLL that "
+        "it "
+        "hands calls on to, is not here";
+    const std::string thread =
+        "  loader: asi_loader.dll, which looks for .asi files in the folder the game is started from, a few "
+        "seconds after the game starts, loading every file there whose name holds .asi";
+    const std::string plugins_only = "  loader: asi_loader.dll, which looks for .asi files in plugins\\";
+    const std::wstring companion = L"asi_loaderhooked.dll";
+    struct File {
+        std::wstring path;
+        std::string text;  // "" for a copy of the plugin; "companion" for the companion DLL
+    };
+    enum class Start { from_its_folder, from_elsewhere };
+    struct Case {
+        const char* what;
+        const char* loader_variable;
+        const char* host_variable;
+        Start start;
+        std::vector<File> files;
+        std::string program_line;
+        std::vector<std::string> lines;  // after the folder's path
+        unsigned long loaded;
+        std::vector<std::string> answer;  // after the heading; {folder} is the folder's path
+    };
+    const File copy_beside{L"Vasperine.asi", ""};
+    const File with_companion{companion, "companion"};
+    const Case cases[] = {
+        {"the working folder's loader, started from the game's folder",
+         "VASPERINE_LOADER_HERE",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {copy_beside},
+         imports,
+         {"  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
+        {"the working folder's loader, started from another folder",
+         "VASPERINE_LOADER_HERE",
+         "VASPERINE_GAME_HOST",
+         Start::from_elsewhere,
+         {copy_beside},
+         imports,
+         {"  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
+        {"the working folder's loader of plugins\\, started from another folder",
+         "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
+         "VASPERINE_GAME_HOST",
+         Start::from_elsewhere,
+         {{L"plugins\\Vasperine.asi", ""}},
+         imports,
+         {"  plugin: plugins\\Vasperine.asi" + v, kWorkingFolderAndSubfolders},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads plugins\\Vasperine.asi. Start "
+          "the game from its own folder."}},
+        {"the working folder's loader of plugins\\",
+         "VASPERINE_LOADER_ALSO_IN_SCRIPTS",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {{L"plugins\\Vasperine.asi", ""}},
+         imports,
+         {"  plugin: plugins\\Vasperine.asi" + v, kWorkingFolderAndSubfolders},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads plugins\\Vasperine.asi. Start "
+          "the game from its own folder."}},
+        {"the classic kind with its companion",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {copy_beside, with_companion},
+         imports,
+         {"  plugin: Vasperine.asi" + v, classic},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
+        {"the classic kind without its companion",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {copy_beside},
+         imports,
+         {"  plugin: Vasperine.asi" + v, no_companion},
+         0,
+         {"NOT READY: 1 thing to do:",
+          "  1. Put the game's own asi_loader.dll, renamed asi_loaderhooked.dll, beside asi_loader.dll: the "
+          "loader hands the game's calls on to it."}},
+        {"the classic kind, started from another folder",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_elsewhere,
+         {{L"scripts\\Vasperine.asi", ""}, with_companion},
+         imports,
+         {"  plugin: scripts\\Vasperine.asi" + v, classic},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads scripts\\Vasperine.asi. Start "
+          "the game from its own folder."}},
+        {"the classic kind loaded late",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_LATE_HOST",
+         Start::from_its_folder,
+         {copy_beside, with_companion},
+         names + ", too late for this loader to load .asi files",
+         {"  plugin: Vasperine.asi" + v,
+          "  loader: asi_loader.dll, which looks for .asi files in the folder the "
+          "game is started from and in scripts\\ there"},
+         0,
+         {"NOT READY: 1 thing to do:",
+          "  1. Get an ASI loader of another kind and put it beside loader-counting-game.exe: asi_loader.dll "
+          "loads .asi files only as a game starts, and loader-counting-game.exe loads it later."}},
+        {"the classic kind's folder of the program",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {{L"scripts\\" + own + L"\\Vasperine.asi", ""},
+          {L"scripts\\other\\Vasperine.asi", ""},
+          with_companion},
+         imports,
+         {"  plugin: scripts\\" + own8 + "\\Vasperine.asi" + v,
+          "  plugin: scripts\\other\\Vasperine.asi" + v +
+              "; no loader here looks in scripts\\other\\, so delete it",
+          classic},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads scripts\\" + own8 +
+              "\\Vasperine.asi. Start the game from its own folder.",
+          "  Also: delete scripts\\other\\Vasperine.asi; no loader here loads it."}},
+        {"the classic kind's exclusion list",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {{L"scripts\\Vasperine.asi", ""},
+          {L"scripts\\" + own + L"\\settings.ini", "[excludes]\r\nvasperine.ASI\r\n"},
+          with_companion},
+         imports,
+         {"  plugin: scripts\\Vasperine.asi" + v + "; scripts\\" + own8 +
+              "\\settings.ini excludes Vasperine.asi",
+          classic},
+         0,
+         {"NOT READY: 1 thing to do:",
+          "  1. In scripts\\" + own8 + "\\settings.ini, take Vasperine.asi out of [excludes]."}},
+        {"the classic kind's settings of the program over its global ones",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {copy_beside,
+          {L"scripts\\global.ini", "[globalsets]\r\nloadplugins=0\r\n"},
+          {L"scripts\\" + own + L"\\settings.ini", "[exclusivesets]\r\nloadplugins=1\r\n"},
+          with_companion},
+         imports + "; scripts\\" + own8 + "\\settings.ini sets loadplugins=1",
+         {"  plugin: Vasperine.asi" + v, classic + "; scripts\\global.ini sets loadplugins=0"},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
+        {"the classic kind's program settings set to load nothing",
+         "VASPERINE_LOADER_CLASSIC",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {copy_beside,
+          {L"scripts\\" + own + L"\\settings.ini", "[exclusivesets]\r\nloadplugins=0\r\n"},
+          with_companion},
+         imports + "; scripts\\" + own8 + "\\settings.ini sets loadplugins=0",
+         {"  plugin: Vasperine.asi" + v, classic},
+         0,
+         {"NOT READY: 1 thing to do:", "  1. In scripts\\" + own8 + "\\settings.ini set loadplugins=1."}},
+        {"the thread kind: a .bak copy, one in upper case, one in a subfolder",
+         "VASPERINE_LOADER_THREAD",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {{L"VASPERINE.ASI", ""}, {L"Vasperine.asi.bak", ""}, {L"scripts\\Vasperine.asi", ""}},
+         imports,
+         {"  plugin: VASPERINE.ASI" + v +
+              "; asi_loader.dll loads only names with .asi in small letters, so rename it Vasperine.asi",
+          "  plugin: Vasperine.asi.bak" + v,
+          "  plugin: scripts\\Vasperine.asi" + v + "; no loader here looks in scripts\\, so delete it",
+          thread},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi.bak. Start the "
+          "game from its own folder.",
+          "  Also: delete VASPERINE.ASI; no loader here loads it.",
+          "  Also: delete scripts\\Vasperine.asi; no loader here loads it."}},
+        {"the thread kind, started from another folder",
+         "VASPERINE_LOADER_THREAD",
+         "VASPERINE_GAME_HOST",
+         Start::from_elsewhere,
+         {copy_beside},
+         imports,
+         {"  plugin: Vasperine.asi" + v, thread},
+         0,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game "
+          "from its own folder."}},
+        {"the thread kind loaded late",
+         "VASPERINE_LOADER_THREAD",
+         "VASPERINE_LATE_HOST",
+         Start::from_its_folder,
+         {copy_beside},
+         names,
+         {"  plugin: Vasperine.asi" + v, thread},
+         1,
+         {"CANNOT TELL: loader-counting-game.exe does not import asi_loader.dll; it names it, so it may load "
+          "it while it runs, or never. Start the game and run the check again: it then tells what the game "
+          "loaded."}},
+        {"the plugins-only kind",
+         "VASPERINE_LOADER_PLUGINS_ONLY",
+         "VASPERINE_GAME_HOST",
+         Start::from_its_folder,
+         {copy_beside, {L"plugins\\Mod\\Vasperine.asi", ""}},
+         imports,
+         {"  plugin: Vasperine.asi" + v + "; no loader here looks beside the game, so move it into plugins\\",
+          "  plugin: plugins\\Mod\\Vasperine.asi" + v +
+              "; no loader here looks in plugins\\Mod\\, so move it "
+              "into plugins\\",
+          plugins_only},
+         0,
+         {"NOT READY: 1 thing to do:", "  1. Move Vasperine.asi into {folder}plugins\\."}},
+        {"the plugins-only kind, started from another folder",
+         "VASPERINE_LOADER_PLUGINS_ONLY",
+         "VASPERINE_GAME_HOST",
+         Start::from_elsewhere,
+         {{L"plugins\\Vasperine.asi", ""}},
+         imports,
+         {"  plugin: plugins\\Vasperine.asi" + v, plugins_only},
+         1,
+         {"READY: loader-counting-game.exe loads asi_loader.dll, which loads plugins\\Vasperine.asi. Start "
+          "the game."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchFolder game(L"vasperine-kinds");
+        const ScratchFolder elsewhere(L"vasperine-started-here");
+        ASSERT_TRUE(CopyFileW(build_file(c.host_variable).c_str(), game.file(kGameName).c_str(), TRUE));
+        ASSERT_TRUE(
+            CopyFileW(build_file(c.loader_variable).c_str(), game.file(L"asi_loader.dll").c_str(), TRUE));
+        for (const File& file : c.files) {
+            for (std::size_t slash = file.path.find(L'\\'); slash != std::wstring::npos;
+                 slash = file.path.find(L'\\', slash + 1)) {
+                CreateDirectoryW(game.file(file.path.substr(0, slash)).c_str(), nullptr);
+            }
+            if (file.text.empty() || file.text == "companion") {
+                const char* const source = file.text.empty() ? "VASPERINE_PLUGIN" : "VASPERINE_EMPTY_DLL";
+                ASSERT_TRUE(CopyFileW(build_file(source).c_str(), game.file(file.path).c_str(), TRUE));
+            } else {
+                game.write(file.path, std::vector<std::uint8_t>(file.text.begin(), file.text.end()));
+            }
+        }
+
+        const Finished checked =
+            run_program(build_file("VASPERINE_CHECK"), {game.file(kGameName)}, game.path());
+        const Finished hosted = run_program(
+            game.file(kGameName), {}, c.start == Start::from_its_folder ? game.path() : elsewhere.path());
+        ASSERT_TRUE(checked.ended && hosted.ended);
+        const std::vector<std::string> report = output_lines(checked.output);
+        std::vector<std::string> block(std::find(report.begin(), report.end(), utf8(game.path()) + "\\"),
+                                       report.end());
+        std::vector<std::string> expected{utf8(game.path()) + "\\"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(block, expected) << checked.output;
+        EXPECT_NE(std::find(report.begin(), report.end(), c.program_line), report.end()) << checked.output;
+        std::vector<std::string> answer{"vasperine-check " + std::string(given_version) + " in " +
+                                        utf8(game.path()) + "\\"};
+        for (const std::string& line : c.answer) {
+            const std::size_t mark = line.find("{folder}");
+            answer.push_back(mark == std::string::npos
+                                 ? line
+                                 : std::string(line).replace(mark, 8, utf8(game.path()) + "\\"));
+        }
+        const auto blank = std::find(report.begin(), report.end(), "");
+        EXPECT_EQ(std::vector<std::string>(report.begin(), blank), answer) << checked.output;
         EXPECT_EQ(hosted.exit_code, c.loaded) << "the plugins that the loader loaded";
     }
 }
@@ -580,8 +873,10 @@ TEST(LongOverrides, WineAndTheCheckReadTheWholeSetting) {
     const Finished checked = run_program(build_file("VASPERINE_CHECK"), {game.program()}, game.folder());
     ASSERT_TRUE(checked.ended);
     EXPECT_EQ(checked.output.find("note: under Wine"), std::string::npos) << checked.output;
-    EXPECT_NE(checked.output.find("  loader: dinput8.dll, which looks for .asi files here"),
-              std::string::npos)
+    EXPECT_NE(
+        checked.output.find("  loader: dinput8.dll, which looks for .asi files in the folder the game is "
+                            "started from"),
+        std::string::npos)
         << checked.output;
 }
 

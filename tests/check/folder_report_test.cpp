@@ -1,7 +1,7 @@
 // What the check tells of a game's folder, and of each program's way to its
 // loaders, for folders that the tests lay out themselves: loaders that name
-// ".asi" in narrow and in wide text, a 64-bit one, a wrapper that names no
-// plugin; programs that import a loader, name it or do neither; copies of
+// the texts of each kind players meet, of none, a 64-bit one, a wrapper
+// that names no plugin; programs that import a loader, name it or do neither; copies of
 // the plugin in each place the loaders look.
 
 #include <windows.h>
@@ -62,6 +62,50 @@ Bytes joined(std::initializer_list<Bytes> parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+// Zero-ended texts, narrow or wide, one after another.
+Bytes texts(std::initializer_list<std::string> items, bool in_wide = false) {
+    Bytes all;
+    for (const std::string& item : items) {
+        const Bytes one = in_wide ? wide(item) : narrow(item);
+        all.insert(all.end(), one.begin(), one.end());
+        all.insert(all.end(), in_wide ? 2 : 1, 0);
+    }
+    return all;
+}
+
+// The texts by which the check knows each kind of loader that players
+// meet, as those loaders hold them: a loader the tests make holds one
+// kind's, and is of that kind.
+Bytes dot_pattern_kind() {
+    return texts({".\\*.asi"});
+}
+
+Bytes small_subfolders_kind() {
+    return texts({"Simple ASI Loader", "\\*.asi", "plugins", "scripts", "Failed to load module: %1"});
+}
+
+Bytes widely_used_kind() {
+    return texts({"GlobalSets", "LoadFromScriptsOnly", "LoadRecursively", "OverloadFromFolder",
+                  "DontLoadFromDllMain", "scripts\\global.ini", "*.asi"},
+                 true);
+}
+
+Bytes classic_kind(const std::string& stem) {
+    return texts({"exclusivesets", "[excludes]", "scripts\\global.ini", "globalsets", "loadplugins", "*.asi",
+                  stem + "hooked.dll"});
+}
+
+Bytes thread_kind() {
+    return texts(
+        {"AsiLoaderExtension.asi", "Too many functions in DLL \"", "Failed to load DLL \"", "./", ".asi"});
+}
+
+Bytes plugins_only_kind() {
+    return texts({"ASI LOADER ERROR", "Cannot load plugin\n%s", "plugins\\", "*.asi",
+                  "Cannot get module handle of your exe."},
+                 true);
 }
 
 // A module whose code section holds `text`.
@@ -199,11 +243,11 @@ protected:
         ASSERT_FALSE(kVersion.empty()) << "VASPERINE_VERSION is not set";
         CreateDirectoryW(game_.file(L"plugins").c_str(), nullptr);
         CreateDirectoryW(game_.file(L"scripts").c_str(), nullptr);
-        game_.write(L"dinput8.dll", dll_holding(joined({narrow("scripts\\*.asi"), {0}})));
-        game_.write(L"dsound.dll", dll_holding(wide("%s\\*.ASI")));
-        game_.write(L"winmm.dll", dll_holding(narrow("*.asi"), true));
+        game_.write(L"dinput8.dll", dll_holding(small_subfolders_kind()));
+        game_.write(L"dsound.dll", dll_holding(dot_pattern_kind()));
+        game_.write(L"winmm.dll", dll_holding(dot_pattern_kind(), true));
         game_.write(L"d3d9.dll", dll_holding(narrow("shader.asix .asi2 .ASIb")));
-        game_.write(L".dll", dll_holding(narrow("*.asi")));
+        game_.write(L".dll", dll_holding(dot_pattern_kind()));
         game_.write(L"game.exe", program(narrow("dsound.dll"), {"KERNEL32.dll", "DINPUT8.DLL"}));
         game_.write(L"launcher.exe",
                     program(joined({wide("dinput8"), {0, 0}}), {"KERNEL32.dll"}, {"DSound.dll"}));
@@ -309,15 +353,18 @@ TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const Lines lines = folder_lines(game_);
     CloseHandle(held);
-    EXPECT_EQ(lines,
-              (Lines{utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
-                     std::string("  plugin: plugins\\renamed.asi, version 7.5.3; no loader here looks in "
-                                 "plugins\\, so delete it"),
-                     "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
-                     "  loader: dsound.dll, which looks for .asi files here",
-                     std::string("  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that "
-                                 "a 32-bit game cannot load"),
-                     wine_note("dinput8.dll"), wine_note("dsound.dll")}));
+    EXPECT_EQ(
+        lines,
+        (Lines{
+            utf8(game_.path()) + "\\", "  plugin: Vasperine.asi, version " + kVersion,
+            "  plugin: plugins\\renamed.asi, version 7.5.3",
+            std::string("  loader: dinput8.dll, which looks for .asi files in the folder the game is started "
+                        "from, in plugins\\ and in scripts\\ there"),
+            "  loader: dsound.dll, which looks for .asi files in the folder the game is started from",
+            std::string("  loader: winmm.dll, which looks for .asi files in the folder the game is "
+                        "started from, is a 64-bit DLL that a 32-bit game cannot load"),
+            "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one",
+            wine_note("dinput8.dll"), wine_note("dsound.dll")}));
 }
 
 // A renamed program is no plugin, though named as one; one copy needs no
@@ -349,9 +396,9 @@ TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
         const ScratchFolder game(L"vasperine-held");
         game.write(L"game.exe", program({}, {"KERNEL32.dll", "dinput8.dll"}));
         if (with_another) {
-            game.write(L"dsound.dll", dll_holding(narrow("*.asi")));
+            game.write(L"dsound.dll", dll_holding(dot_pattern_kind()));
         }
-        const std::wstring path = game.write(L"dinput8.dll", dll_holding(narrow("*.asi")));
+        const std::wstring path = game.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
         HANDLE hold = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(hold, INVALID_HANDLE_VALUE);
         check::GameFolders folders;
@@ -371,12 +418,13 @@ TEST(Folder, AProgramBesideAHeldLoaderIsNotToldThatThereIsNone) {
     }
 }
 
-// Where each loader looks: beside the game always, in plugins\ and in scripts\ too
-// when its file names them as words of their own, in narrow or wide text;
-// a copy where no 32-bit loader looks, or whose name the ANSI code page
-// cannot spell, is told so, and only the copies that a loader loads count
-// in the copies note: not a damaged one, nor one whose name every loader
-// reaching it reads in ANSI and cannot spell.
+// Where each loader looks, as its kind has it, known by the texts it holds
+// (a loader holding .asi that matches no kind is told as such); a copy
+// where no 32-bit loader looks, or whose name the ANSI code page cannot
+// spell, or that a loader looking there leaves out by its name, is told
+// so, and only the copies that a loader loads count in the copies note:
+// not a damaged one, nor one whose name every loader reaching it reads in
+// ANSI and cannot spell.
 TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
     const std::string v = ", version " + kVersion;
     const std::string move_from_plugins = "; no loader here looks in plugins\\, so move it beside the game";
@@ -408,59 +456,72 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
         unsigned code_page;
         Lines expected;  // after the folder's path
     };
+    const std::string started =
+        "  loader: dinput8.dll, which looks for .asi files in the folder the game is started from";
+    const std::string started_and_subfolders = started + ", in plugins\\ and in scripts\\ there";
+    const std::string everywhere =
+        "  loader: dinput8.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in update\\, "
+        "and one "
+        "folder down inside plugins\\, scripts\\ and update\\";
+    const std::string unknown =
+        "  loader: dinput8.dll, a loader of a kind the check does not know; it holds .asi, so it may load "
+        "Vasperine.asi";
     const Case cases[] = {
-        {"both folders, narrow",
-         {{L"dinput8.dll", joined({narrow("%s\\plugins\\*.asi"), {0}, narrow("Scripts\\")}), false}},
+        {"the small loader of the working folder and its subfolders",
+         {{L"dinput8.dll", small_subfolders_kind(), false}},
          {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + v,
-          "  plugin: scripts\\Vasperine.asi" + v,
-          "  loader: dinput8.dll, which looks for .asi files here, in plugins\\ and in scripts\\",
+          "  plugin: scripts\\Vasperine.asi" + v, started_and_subfolders,
           "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
-        {"both folders, wide",
-         {{L"dsound.dll", joined({wide("PLUGINS\\*.ASI"), {0, 0}, wide("scripts")}), false}},
+        {"the most widely used one by its wide texts",
+         {{L"dinput8.dll", widely_used_kind(), false}},
          {{"plugins\\Vasperine.asi", false}},
          1252,
-         {"  plugin: plugins\\Vasperine.asi" + v,
-          "  loader: dsound.dll, which looks for .asi files here, in plugins\\ and in scripts\\"}},
-        {"beside the game only",
-         {{L"dinput8.dll", narrow(".\\*.asi"), false}},
+         {"  plugin: plugins\\Vasperine.asi" + v, everywhere}},
+        {"the working folder only",
+         {{L"dinput8.dll", dot_pattern_kind(), false}},
          {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + damaged,
-          "  plugin: scripts\\Vasperine.asi" + v + delete_from_scripts,
-          "  loader: dinput8.dll, which looks for .asi files here"}},
-        {"near misses name neither",
-         {{L"dinput8.dll",
-           narrow("myscripts\\*.asi scripts2 xplugins Plugins9 load_plugins scripts_run plugins_old"),
+          "  plugin: scripts\\Vasperine.asi" + v + delete_from_scripts, started}},
+        {"texts of no kind: a loader the check does not know",
+         {{L"dinput8.dll", narrow("myscripts\\*.asi scripts plugins load_plugins globalsets loadrecursively"),
            false}},
          {{"scripts\\Vasperine.asi", false}},
          1252,
-         {"  plugin: scripts\\Vasperine.asi" + v + move_from_scripts,
-          "  loader: dinput8.dll, which looks for .asi files here"}},
-        {"a word between other characters",
-         {{L"dinput8.dll", joined({narrow("*.asi"), {0}, wide("mods/Scripts/")}), false}},
+         {"  plugin: scripts\\Vasperine.asi" + v, unknown}},
+        {"a kind's texts but one",
+         {{L"dinput8.dll", texts({"Simple ASI Loader", "\\*.asi", "plugins", "scripts"}), false}},
          {},
          1252,
-         {"  plugin: none in this folder or the folders inside it",
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+         {"  plugin: none in this folder or the folders inside it", unknown}},
+        {"two kinds' texts: the one of more texts",
+         {{L"dinput8.dll", joined({dot_pattern_kind(), small_subfolders_kind()}), false}},
+         {},
+         1252,
+         {"  plugin: none in this folder or the folders inside it", started_and_subfolders}},
         {"a 64-bit loader's places do not count",
-         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}, {L"winmm.dll", narrow("plugins\\*.asi"), true}},
+         {{L"dinput8.dll", plugins_only_kind(), false}, {L"winmm.dll", small_subfolders_kind(), true}},
          {{"plugins\\Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
          1252,
-         {"  plugin: plugins\\Vasperine.asi" + v + delete_from_plugins,
-          "  plugin: scripts\\Vasperine.asi" + v,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
-          "  loader: winmm.dll, which looks for .asi files here and in plugins\\" + sixty_four}},
+         {"  plugin: plugins\\Vasperine.asi" + v,
+          "  plugin: scripts\\Vasperine.asi" + v + delete_from_scripts,
+          "  loader: dinput8.dll, which looks for .asi files in plugins\\",
+          "  loader: winmm.dll, which looks for .asi files in the folder the game is started from, in "
+          "plugins\\ "
+          "and in scripts\\ there" +
+              sixty_four}},
         {"no 32-bit loader: the copies where one may come to look count",
-         {{L"winmm.dll", narrow("*.asi"), true}},
+         {{L"winmm.dll", dot_pattern_kind(), true}},
          {{"Vasperine.asi", false},
           {"scripts\\Vasperine.asi", false},
           {"scripts\\a\\b\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: scripts\\Vasperine.asi" + v,
           "  plugin: scripts\\a\\b\\Vasperine.asi" + v,
-          "  loader: winmm.dll, which looks for .asi files here" + sixty_four,
+          "  loader: winmm.dll, which looks for .asi files in the folder the game is started from" +
+              sixty_four,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"no loader: update\\ is among the places one may come to look",
          {},
@@ -470,42 +531,32 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  loader: none: no DLL here looks for .asi files",
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"a name beyond code page 1252",
-         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
-         {{copy_name, false}, {"scripts\\" + copy_name, false}, {"plugins\\" + copy_name, false}},
+         {{L"dinput8.dll", dot_pattern_kind(), false}},
+         {{copy_name, false}, {"scripts\\" + copy_name, false}},
          1252,
-         {"  plugin: " + copy_name + v + rename, "  plugin: plugins\\" + copy_name + v + move_from_plugins,
-          "  plugin: scripts\\" + copy_name + v + rename,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+         {"  plugin: " + copy_name + v + rename, "  plugin: scripts\\" + copy_name + v + move_from_scripts,
+          started}},
         // The copies note counts only the copies that a loader loads: a
         // damaged one does not.
         {"a damaged copy where the loader looks, beside one it loads",
-         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
+         {{L"dinput8.dll", small_subfolders_kind(), false}},
          {{"Vasperine.asi", true}, {"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + damaged, "  plugin: scripts\\Vasperine.asi" + v,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+          started_and_subfolders}},
         // A name that one loader reads wide is loaded, though the loaders
         // before and after it read ANSI names.
         {"a name beyond the code page that one of three loaders reads wide",
-         {{L"dinput8.dll", narrow("*.asi"), false},
-          {L"dsound.dll", wide("*.asi"), false},
-          {L"winmm.dll", narrow("*.asi"), false}},
+         {{L"dinput8.dll", dot_pattern_kind(), false},
+          {L"dsound.dll", widely_used_kind(), false},
+          {L"winmm.dll", dot_pattern_kind(), false}},
          {{copy_name, false}},
          1252,
-         {"  plugin: " + copy_name + v, "  loader: dinput8.dll, which looks for .asi files here",
-          "  loader: dsound.dll, which looks for .asi files here",
-          "  loader: winmm.dll, which looks for .asi files here"}},
+         {"  plugin: " + copy_name + v, started,
+          "  loader: dsound.dll" + everywhere.substr(everywhere.find(',')),
+          "  loader: winmm.dll" + started.substr(started.find(','))}},
         {"update\\ and one folder down inside each subfolder",
-         {{L"dinput8.dll",
-           joined({narrow("%s\\plugins\\*.asi"),
-                   {0},
-                   narrow("scripts"),
-                   {0},
-                   wide("update"),
-                   {0, 0},
-                   narrow("LoadRecursively"),
-                   {0}}),
-           false}},
+         {{L"dinput8.dll", widely_used_kind(), false}},
          {{"scripts\\SomeMod\\Vasperine.asi", false},
           {"update\\Vasperine.asi", false},
           {"scripts\\Sub\\Deeper\\Vasperine.asi", false},
@@ -515,13 +566,10 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: scripts\\Sub\\Deeper\\Vasperine.asi" + v +
               "; no loader here looks in scripts\\Sub\\Deeper\\, so delete it",
           "  plugin: SomeMod\\Vasperine.asi" + v + "; no loader here looks in SomeMod\\, so delete it",
-          "  plugin: update\\Vasperine.asi" + v,
-          std::string(
-              "  loader: dinput8.dll, which looks for .asi files here, in plugins\\, in scripts\\ and in "
-              "update\\, and one folder down inside plugins\\, scripts\\ and update\\"),
+          "  plugin: update\\Vasperine.asi" + v, everywhere,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"three folders down at most, a folder's own files before its folders",
-         {{L"dinput8.dll", narrow(".\\*.asi"), false}},
+         {{L"dinput8.dll", dot_pattern_kind(), false}},
          {{"a\\b\\c\\Vasperine.asi", false},
           {"a\\b\\c\\d\\Vasperine.asi", false},
           {"a\\Vasperine.asi", false},
@@ -531,41 +579,64 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: a\\b\\c\\Vasperine.asi" + v +
               "; no loader here looks in a\\b\\c\\, so move it beside the game",
           "  plugin: B\\Vasperine.asi" + v + "; no loader here looks in B\\, so move it beside the game",
-          "  loader: dinput8.dll, which looks for .asi files here"}},
-        {"a folder's name in wide text right after a narrow string",
-         {{L"dinput8.dll", joined({narrow(".loaded"), {0}, wide("scripts\\*.ASI")}), false}},
-         {{"scripts\\Vasperine.asi", false}},
+          started}},
+        {"names holding .asi as they are, beside the game only",
+         {{L"dinput8.dll", thread_kind(), false}},
+         {{"Vasperine.asi.bak", false},
+          {"VASPERINE.ASI", false},
+          {"scripts\\Vasperine.asi.bak", false},
+          {"scripts\\Vasperine.asi", false}},
          1252,
-         {"  plugin: scripts\\Vasperine.asi" + v,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\"}},
+         {"  plugin: VASPERINE.ASI" + v +
+              "; dinput8.dll loads only names with .asi in small letters, so rename it Vasperine.asi",
+          "  plugin: Vasperine.asi.bak" + v, "  plugin: scripts\\Vasperine.asi" + v + delete_from_scripts,
+          started + ", a few seconds after the game starts, loading every file there whose name holds .asi"}},
+        {"a copy named beyond .asi, where no loader loads such names",
+         {{L"dinput8.dll", dot_pattern_kind(), false}},
+         {{"Vasperine.asi.bak", false}},
+         1252,
+         {"  plugin: none in this folder or the folders inside it", started}},
+        {"the classic kind without its companion",
+         {{L"dinput8.dll", classic_kind("dinput8"), false}},
+         {{"Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v,
+          "  loader: dinput8.dll, which loads no .asi files: dinput8hooked.dll, the game's own DLL that it "
+          "hands "
+          "calls on to, is not here"}},
+        {"the classic kind with its companion",
+         {{L"dinput8.dll", classic_kind("dinput8"), false}, {L"dinput8hooked.dll", {}, false}},
+         {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", false}},
+         1252,
+         {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + v + delete_from_plugins,
+          started + " and in scripts\\ there"}},
         {"a loader of wide names loads a name beyond the code page",
-         {{L"dinput8.dll", wide("scripts\\*.asi"), false}},
+         {{L"dinput8.dll", widely_used_kind(), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}},
          1252,
-         {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+         {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v, everywhere,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"any name in UTF-8",
-         {{L"dinput8.dll", narrow("scripts\\*.asi"), false}},
+         {{L"dinput8.dll", small_subfolders_kind(), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}},
          CP_UTF8,
-         {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v,
-          "  loader: dinput8.dll, which looks for .asi files here and in scripts\\",
+         {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v, started_and_subfolders,
           "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
         {"a loader held by another program, beside one read",
-         {{L"dsound.dll", narrow("*.asi"), false}, {L"DInput8.dll", narrow("*.asi"), false, true}},
+         {{L"dsound.dll", dot_pattern_kind(), false}, {L"DInput8.dll", dot_pattern_kind(), false, true}},
          {},
          1252,
          {"  plugin: none in this folder or the folders inside it",
-          "  loader: dsound.dll, which looks for .asi files here", "  loader: DInput8.dll" + held}},
+          "  loader: dsound.dll, which looks for .asi files in the folder the game is started from",
+          "  loader: DInput8.dll" + held}},
         {"a loader held by another program alone",
-         {{L"xinput9_1_0.dll", narrow("*.asi"), false, true}},
+         {{L"xinput9_1_0.dll", dot_pattern_kind(), false, true}},
          {{"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: scripts\\Vasperine.asi" + v, "  loader: xinput9_1_0.dll" + held}},
         // A game may import a loader by a name of its own.
         {"a held DLL of no loader's name",
-         {{L"engine.dll", narrow("*.asi"), false, true}},
+         {{L"engine.dll", dot_pattern_kind(), false, true}},
          {},
          1252,
          {"  plugin: none in this folder or the folders inside it", "  loader: engine.dll" + held}},
@@ -604,14 +675,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
 // that differs from its default ends its line.
 TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
     const std::string v = ", version " + kVersion;
-    const Bytes words = joined({wide("GlobalSets"),
-                                {0, 0},
-                                wide("plugins\\scripts\\update"),
-                                {0, 0},
-                                wide("LoadRecursively"),
-                                {0, 0},
-                                wide("*.asi"),
-                                {0, 0}});
+    const Bytes words = widely_used_kind();
     const std::string looks = "  loader: dinput8.dll, which looks for .asi files ";
     const std::string everywhere =
         looks +
@@ -767,16 +831,14 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
 // as a DLL that holds ".asi" in its text alone, with no headers at all.
 TEST(Folder, TellsOnlyA64BitDllAsOne) {
     const ScratchFolder game(L"vasperine-bitness");
-    game.write(L"dinput8.dll", dll_holding(narrow(".\\*.asi")));
-    game.write(L"notes.dll", narrow("load every *.asi file"));
-    game.write(L"winmm.dll", dll_holding(narrow(".\\*.asi"), true));
-    EXPECT_EQ(
-        block_on(game, not_under_wine(1252)),
-        (Lines{utf8(game.path()) + "\\", "  plugin: none in this folder or the folders inside it",
-               "  loader: dinput8.dll, which looks for .asi files here",
-               "  loader: notes.dll, which looks for .asi files here",
-               std::string("  loader: winmm.dll, which looks for .asi files here, is a 64-bit DLL that a "
-                           "32-bit game cannot load")}));
+    game.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
+    game.write(L"notes.dll", narrow("load every .\\*.asi file"));
+    game.write(L"winmm.dll", dll_holding(dot_pattern_kind(), true));
+    const std::string started = " which looks for .asi files in the folder the game is started from";
+    EXPECT_EQ(block_on(game, not_under_wine(1252)),
+              (Lines{utf8(game.path()) + "\\", "  plugin: none in this folder or the folders inside it",
+                     "  loader: dinput8.dll," + started, "  loader: notes.dll," + started,
+                     "  loader: winmm.dll," + started + ", is a 64-bit DLL that a 32-bit game cannot load"}));
 }
 
 // Links and junctions lead elsewhere, or back into the folder: the walk for
@@ -786,17 +848,18 @@ TEST(Folder, TheWalkForCopiesFollowsNoLink) {
     const ScratchFolder game(L"vasperine-links");
     const ScratchFolder elsewhere(L"vasperine-elsewhere");
     elsewhere.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
-    game.write(L"dinput8.dll", dll_holding(narrow(".\\*.asi")));
+    game.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
     const std::wstring other_name(check::name_part(elsewhere.path()));
     const UnixLink linked(game.path(), L"linked", "../" + utf8(other_name));
     const UnixLink loop(game.path(), L"loop", ".");
     ASSERT_TRUE(linked.made() && loop.made()) << "these tests run under Wine";
     write_in_folders(game, L"a\\Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
-    EXPECT_EQ(block_on(game, not_under_wine(1252)),
-              (Lines{utf8(game.path()) + "\\",
-                     "  plugin: a\\Vasperine.asi, version " + kVersion +
-                         "; no loader here looks in a\\, so move it beside the game",
-                     "  loader: dinput8.dll, which looks for .asi files here"}));
+    EXPECT_EQ(
+        block_on(game, not_under_wine(1252)),
+        (Lines{utf8(game.path()) + "\\",
+               "  plugin: a\\Vasperine.asi, version " + kVersion +
+                   "; no loader here looks in a\\, so move it beside the game",
+               "  loader: dinput8.dll, which looks for .asi files in the folder the game is started from"}));
 }
 
 // A DLL whose resource directory holds `resource` as its version resource.
@@ -1043,7 +1106,7 @@ TEST(Folder, SaysWhenItsPathDoesNotFitTheAnsiCodePage) {
 }
 
 // Loaders that read names in the ANSI code page and build full paths from
-// their folder's cannot reach a folder whose path it cannot spell; those
+// the folder's cannot reach a folder whose path it cannot spell; those
 // that read wide names, or search the current folder by the relative
 // pattern .\*.asi, can. Without a loader, any may come.
 TEST(Folder, TellsOfTheFolderPathOnlyWhereALoaderBuildsAnAnsiPathFromIt) {
@@ -1056,14 +1119,12 @@ TEST(Folder, TellsOfTheFolderPathOnlyWhereALoaderBuildsAnAnsiPathFromIt) {
         bool noted;
     } cases[] = {
         {"no loader", {}, true},
-        {"wide names", {wide("%s\\*.asi")}, false},
-        {"the relative pattern", {narrow(".\\*.asi")}, false},
-        {"a full path", {narrow("%s\\*.asi")}, true},
-        {"the relative pattern and a full path",
-         {joined({narrow(".\\*.asi"), {0}, narrow("%s\\scripts\\*.asi")})},
-         true},
-        {"a full path in a loader that loads nothing",
-         {wide("*.asi"), joined({wide("GlobalSets"), narrow("\\*.asi")})},
+        {"wide names", {widely_used_kind()}, false},
+        {"the relative pattern", {dot_pattern_kind()}, false},
+        {"a full path", {small_subfolders_kind()}, true},
+        {"the relative pattern and a full path", {dot_pattern_kind(), small_subfolders_kind()}, true},
+        {"a full path in a loader that loads nothing: its companion is not there",
+         {plugins_only_kind(), classic_kind("loader1")},
          false},
     };
     for (const auto& c : cases) {
@@ -1105,14 +1166,14 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     FakeWineSettings settings;
     for (const char letter : std::string("abcdfghijkmnopqr")) {
         const std::wstring name = from_utf8(std::string("vasperineproxy") + letter + ".dll");
-        game.write(name, dll_holding(narrow(".asi"), letter == 'k'));
+        game.write(name, dll_holding(dot_pattern_kind(), letter == 'k'));
         settings.system_files.push_back(name);
     }
     // A name that Wine has no DLL of: the folder's file loads whatever the
     // settings.
-    game.write(L"vasperineproxye.dll", dll_holding(narrow(".asi")));
+    game.write(L"vasperineproxye.dll", dll_holding(dot_pattern_kind()));
     // A name with dots, which the note's setting names whole but ".dll".
-    game.write(L"vasperine.proxy.l.dll", dll_holding(narrow(".asi")));
+    game.write(L"vasperine.proxy.l.dll", dll_holding(dot_pattern_kind()));
     settings.system_files.emplace_back(L"vasperine.proxy.l.dll");
     game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll",
                                          "vasperineproxyj.dll"}));
@@ -1152,13 +1213,26 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
             notes.push_back(line);
         }
     }
-    EXPECT_EQ(notes, (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
-                            wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
-                            wine_note("vasperineproxyg.dll") + ", for launcher.exe",
+    // The loaders that no program reaches get none.
+    EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyg.dll") + ", for launcher.exe",
                             native_only_note("vasperineproxyi.dll") + ", for game.exe",
                             wine_note("vasperineproxyj.dll"), native_only_note("vasperineproxyo.dll"),
                             wine_note("vasperineproxyp.dll"), disabled_note("vasperineproxyq.dll"),
                             disabled_note("vasperineproxyr.dll")}));
+
+    // With no program checked, each loader's note is as the settings
+    // without a program's own have it.
+    check::GameFolders unchecked;
+    Lines without_programs;
+    for (const std::string& line : utf8_lines(check::folder_block(unchecked.folder(game.path()), platform))) {
+        if (line.rfind("  note: ", 0) == 0) {
+            without_programs.push_back(line);
+        }
+    }
+    EXPECT_EQ(without_programs,
+              (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
+                     wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
+                     wine_note("vasperineproxyg.dll"), wine_note("vasperineproxyj.dll")}));
 
     // Not under Wine, none of it applies.
     platform.under_wine = false;
@@ -1173,7 +1247,7 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
 // leaves no program; a loader of another folder or name counts for none.
 TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
     const ScratchFolder game(L"vasperine-wine-seen");
-    game.write(L"vasperineproxys.dll", dll_holding(narrow(".asi")));
+    game.write(L"vasperineproxys.dll", dll_holding(dot_pattern_kind()));
     game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxys.dll"}));
     game.write(L"launcher.exe", program({}, {"KERNEL32.dll", "vasperineproxys.dll"}));
     FakeWineSettings settings;
@@ -1215,9 +1289,9 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
 // none named vorbisfile.dll, and a folder named fakeload.dll is no DLL.
 TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {
     const ScratchFolder game(L"vasperine-wine-own");
-    game.write(L"dinput8.dll", dll_holding(narrow(".asi")));
-    game.write(L"vorbisfile.dll", dll_holding(narrow(".asi")));
-    game.write(L"fakeload.dll", dll_holding(narrow(".asi")));
+    game.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
+    game.write(L"vorbisfile.dll", dll_holding(dot_pattern_kind()));
+    game.write(L"fakeload.dll", dll_holding(dot_pattern_kind()));
     const std::wstring fakeload = check::path_in(check::system_folder(), L"fakeload.dll");
     ASSERT_TRUE(CreateDirectoryW(fakeload.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
@@ -1237,7 +1311,7 @@ TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {
 TEST(Folder, AnEntryThatNeverEndsHoldsNothingUp) {
     const ScratchFolder game(L"vasperine-endless");
     game.write(L"game.exe", program({}, {"dinput8.dll"}));
-    game.write(L"dinput8.dll", dll_holding(narrow(".asi")));
+    game.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
     const UnixLink dll(game.path(), L"endless.dll", "/dev/zero");
     const UnixLink exe(game.path(), L"endless.exe", "/dev/zero");
     ASSERT_TRUE(dll.made() && exe.made()) << "these tests run under Wine";
@@ -1248,8 +1322,10 @@ TEST(Folder, AnEntryThatNeverEndsHoldsNothingUp) {
     const Lines lines = details_lines(run.output);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which this program imports"), 1)
         << run.output;
-    EXPECT_EQ(
-        std::count(lines.begin(), lines.end(), "  loader: dinput8.dll, which looks for .asi files here"), 1)
+    EXPECT_EQ(std::count(
+                  lines.begin(), lines.end(),
+                  "  loader: dinput8.dll, which looks for .asi files in the folder the game is started from"),
+              1)
         << run.output;
     EXPECT_EQ(run.output.find("endless.dll"), std::string::npos) << run.output;
 }
@@ -1263,7 +1339,7 @@ TEST(Folder, OneBlockForEachFolderOfTheProgramsChecked) {
     const ScratchFolder second(L"vasperine-second");
     const ScratchFolder third(L"vasperine-third");
     first.write(L"game.exe", program({}, {"dinput8.dll"}));
-    first.write(L"dinput8.dll", dll_holding(narrow(".asi")));
+    first.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
     second.write(L"tool.exe", program({}));
     third.write(L"notes.exe", narrow("not a program"));
 
@@ -1329,10 +1405,16 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
 // a program that is not the game gets a line of its own and no advice.
 TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
     const Bytes plugin = copy_of("VASPERINE_PLUGIN");
-    const Bytes beside = dll_holding(joined({narrow(".\\*.asi"), {0}}));
-    const Bytes with_settings = dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}}));
-    const Bytes one_down =
-        dll_holding(joined({narrow("scripts\\*.asi"), {0}, narrow("loadrecursively"), {0}}));
+    const Bytes beside = dll_holding(dot_pattern_kind());
+    const Bytes with_settings = dll_holding(widely_used_kind());
+    const Bytes unknown = dll_holding(narrow("load every *.asi file"));
+    const Bytes classic = dll_holding(classic_kind("asi_loader"));
+    const Bytes thread = dll_holding(thread_kind());
+    const Bytes companion = dll_holding({});
+    // The list holds names, one a line.
+    const Bytes excludes = narrow("[excludes]\r\nVasperine.asi\r\n");
+    const Bytes program_off = narrow("[exclusivesets]\r\nloadplugins=0\r\n");
+    const Bytes one_down = dll_holding(widely_used_kind());
     const Bytes game = program({}, {"KERNEL32.dll", "asi_loader.dll"});
     const Bytes alone = program({}, {"KERNEL32.dll"});
     const Bytes naming = program(joined({narrow("asi_loader.dll"), {0}}), {"KERNEL32.dll"});
@@ -1345,7 +1427,8 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
         0x00800000, 0x00350000));
     const Bytes plugins_off = narrow("[GlobalSets]\r\nLoadPlugins=0\r\n");
     const std::string ready =
-        "READY: game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game.";
+        "READY: game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game from its own "
+        "folder.";
     const std::string get_loader = "Get an ASI loader for 32-bit games and put it beside ";
     struct Case {
         const char* what;
@@ -1415,7 +1498,43 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
           {L"Vasperine.asi", &plugin}},
          {L"game.exe", L"game_dx9.exe"},
          {"READY: game.exe and game_dx9.exe load asi_loader.dll, which loads Vasperine.asi. Start the "
-          "game."}},
+          "game from its own folder."}},
+        {"ready, by a loader of its own folder",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &with_settings}, {L"Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"READY: game.exe loads asi_loader.dll, which loads Vasperine.asi. Start the game."}},
+        {"a loader of a kind the check does not know",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &unknown}, {L"Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"CANNOT TELL: asi_loader.dll is a loader of a kind the check does not know. Start the game and run "
+          "the check again: it then tells what the game loaded."}},
+        {"a loader without the companion it needs",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &classic}, {L"Vasperine.asi", &plugin}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:",
+          "  1. Put the game's own asi_loader.dll, renamed asi_loaderhooked.dll, beside asi_loader.dll: the "
+          "loader hands the game's calls on to it."}},
+        {"a copy the loader's settings for the game exclude",
+         {{L"game.exe", &game},
+          {L"asi_loader.dll", &classic},
+          {L"asi_loaderhooked.dll", &companion},
+          {L"scripts\\Vasperine.asi", &plugin},
+          {L"scripts\\game\\settings.ini", &excludes}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:",
+          "  1. In scripts\\game\\settings.ini, take Vasperine.asi out of [excludes]."}},
+        {"the loader's settings for the game keep it from loading",
+         {{L"game.exe", &game},
+          {L"asi_loader.dll", &classic},
+          {L"asi_loaderhooked.dll", &companion},
+          {L"Vasperine.asi", &plugin},
+          {L"scripts\\game\\settings.ini", &program_off}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:", "  1. In scripts\\game\\settings.ini set loadplugins=1."}},
+        {"a copy in capitals, where the loader loads names holding .asi as they are",
+         {{L"game.exe", &game}, {L"asi_loader.dll", &thread}, {L"VASPERINE.ASI", &plugin}},
+         {L"game.exe"},
+         {"NOT READY: 1 thing to do:", "  1. Rename VASPERINE.ASI to Vasperine.asi."}},
         {"the game names the loader but does not import it",
          {{L"game.exe", &naming}, {L"asi_loader.dll", &beside}, {L"Vasperine.asi", &plugin}},
          {L"game.exe"},
@@ -1447,7 +1566,7 @@ TEST(Answer, FirstTellsWhatToDoForEachLayoutOfTheFolder) {
 TEST(Answer, UnderWineOneLaunchOptionHoldsEveryLoaderThatNeedsIt) {
     const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
     const ScratchFolder folder(L"vasperine-answer-wine");
-    const Bytes loader = dll_holding(joined({narrow(".\\*.asi"), {0}}));
+    const Bytes loader = dll_holding(dot_pattern_kind());
     folder.write(L"dinput8.dll", loader);
     folder.write(L"winmm.dll", loader);
     folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
@@ -1471,17 +1590,15 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
         const wchar_t* held;
         std::string subject;
     } cases[] = {
-        {"a loader", L"dinput8.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})), L"dinput8.dll",
-         "dinput8.dll"},
-        {"a loader of no loader's name", L"engine.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})),
-         L"engine.dll", "engine.dll"},
-        {"a loader's settings file", L"asi_loader.dll",
-         dll_holding(joined({narrow(".\\*.asi"), {0}, narrow("globalsets"), {0}})), L"scripts\\global.ini",
-         "scripts\\global.ini"},
+        {"a loader", L"dinput8.dll", dll_holding(dot_pattern_kind()), L"dinput8.dll", "dinput8.dll"},
+        {"a loader of no loader's name", L"engine.dll", dll_holding(dot_pattern_kind()), L"engine.dll",
+         "engine.dll"},
+        {"a loader's settings file", L"asi_loader.dll", dll_holding(widely_used_kind()),
+         L"scripts\\global.ini", "scripts\\global.ini"},
         // Beside a loader that loads the plugin, a DLL of any name may
         // still be one the game imports.
-        {"a DLL beside a loader that loads", L"asi_loader.dll",
-         dll_holding(joined({narrow(".\\*.asi"), {0}})), L"engine.dll", "engine.dll"},
+        {"a DLL beside a loader that loads", L"asi_loader.dll", dll_holding(dot_pattern_kind()),
+         L"engine.dll", "engine.dll"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1507,7 +1624,7 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
 // folder's, or else starting it again.
 TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     const ScratchFolder folder(L"vasperine-answer-running");
-    folder.write(L"asi_loader.dll", dll_holding(joined({narrow(".\\*.asi"), {0}})));
+    folder.write(L"asi_loader.dll", dll_holding(dot_pattern_kind()));
     folder.write(L"game.exe", program({}, {"KERNEL32.dll", "asi_loader.dll"}));
     folder.write(L"launcher.exe", program({}, {"KERNEL32.dll"}));
     check::GameFolders folders;
@@ -1534,6 +1651,11 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
     check::ProcessFacts refused = process(4242, false, false);
     refused.reading = check::ProcessReading::refused;
     refused.refusal = check::ReadRefusal::as_administrator;
+    check::ProcessFacts started_elsewhere = process(4242, false, false);
+    started_elsewhere.elsewhere_loader = L"asi_loader.dll";
+    started_elsewhere.working_folder = L"C:\\Other\\";
+    check::ProcessFacts loading_later = process(4242, false, false);
+    loading_later.later_loader = L"asi_loader.dll";
     struct Case {
         const char* what;
         std::vector<const check::ProcessFacts*> processes;
@@ -1551,6 +1673,14 @@ TEST(Answer, WhileTheGameRunsWhatItLoadedDecides) {
          {&not_loaded},
          {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
           "  1. Copy Vasperine.asi into " + utf8(folder.path()) + "\\."}},
+        {"started from another folder, with a loader of the folder it is started from",
+         {&started_elsewhere},
+         {"NOT WORKING: game.exe, running as process 4242, did not load Vasperine.asi. 1 thing to do:",
+          "  1. Start the game from its own folder, " + utf8(folder.path()) + "\\."}},
+        {"a loader that loads a few seconds after the start, early on",
+         {&loading_later},
+         {"CANNOT TELL: game.exe, running as process 4242, has not loaded Vasperine.asi yet: asi_loader.dll "
+          "loads .asi files a few seconds after the game starts. Run the check again in a moment."}},
         {"loaded through a loader that Wine's settings give native only",
          {&native_only},
          {"NOT WORKING: game.exe, running as process 4242, loaded Vasperine.asi, but under Wine its "

@@ -1,6 +1,7 @@
 // A DLL large enough that several threads search it at once, each a part
 // at a time: a word that straddles two parts is found, and a part's edge
-// is never taken for the file's, where a word's neighbour decides it; the
+// is never taken for the file's, where a word's neighbour decides it, nor
+// a kind's text cut at a seam for the whole text; the
 // file's last part, shorter than the others, is searched too; a file that
 // another program cuts short while it is read ends where it now ends; and
 // with one processor allowed, one thread does it all. Also how many threads
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,7 @@ struct HugeCase {
     bool is_loader;
     bool looks_in_plugins;
     bool looks_in_scripts;
-    bool reads_ansi_names = true;
+    bool reads_ansi_names = false;  // known as a kind that does: one of no known kind reads none
 };
 
 std::string wide(const std::string& narrow) {
@@ -60,6 +62,28 @@ std::string wide(const std::string& narrow) {
     return units;
 }
 
+// Texts one after another, each ended by a zero.
+std::string zero_ended(std::initializer_list<std::string> texts) {
+    std::string all;
+    for (const std::string& text : texts) {
+        all += text;
+        all += '\0';
+    }
+    return all;
+}
+
+// The texts of the small loader of the working folder and its plugins
+// and scripts folders, and of the wide one of the program's plugins folder
+// only.
+std::string small_loader_texts() {
+    return zero_ended({"\\*.asi", "Simple ASI Loader", "plugins", "scripts", "Failed to load module: %1"});
+}
+
+std::string plugins_only_texts() {
+    return zero_ended({"ASI LOADER ERROR", "Cannot load plugin\n%s", "plugins\\", "*.asi",
+                       "Cannot get module handle of your exe."});
+}
+
 const HugeCase kCases[] = {
     {"a word across the first seam", {{seam(1), 4, " *.asi "}}, true, false, false},
     {"a word across a later seam", {{seam(kLastSeam - 1), 5, " *.asi "}}, true, false, false},
@@ -68,15 +92,15 @@ const HugeCase kCases[] = {
      true,
      false,
      false},
-    {"a loader whose only words lie in the last, shorter part",
-     {{kFileSize - 64, 0, " *.asi \\plugins\\ "}},
+    {"a loader whose only texts lie in the last, shorter part",
+     {{kFileSize - 160, 0, small_loader_texts()}},
      true,
      true,
-     false},
-    {"a wide-names loader whose only words lie in the last, shorter part",
-     {{kFileSize - 64, 0, wide(" *.asi \\scripts\\ ")}},
      true,
-     false,
+     true},
+    {"a wide-names loader whose only texts lie in the last, shorter part",
+     {{kFileSize - 200, 0, wide(plugins_only_texts())}},
+     true,
      true,
      false},
     {"a wide word across a seam at an odd offset",
@@ -86,17 +110,25 @@ const HugeCase kCases[] = {
      false,
      false},
     {"a word whose letter after it starts the next part", {{seam(2), 6, " *.asix"}}, false, false, false},
-    {"subfolder words across seams, one after a name char",
-     {{seam(0) + 4096, 0, " *.asi "}, {seam(4), 1, "_plugins\\"}, {seam(5), 4, "\\scripts\\"}},
+    {"a kind's texts across seams",
+     {{seam(0) + 4096, 0, std::string("\\*.asi") + '\0'},
+      {seam(1), 6, "Simple ASI Loader"},
+      {seam(2), 10, "Failed to load module: %1"},
+      {seam(3), 3, "plugins"},
+      {seam(kLastSeam), 4, "scripts"}},
+     true,
+     true,
+     true,
+     true},
+    // Its first part ending a part, the rest nowhere: of no kind.
+    {"a kind's text cut at a seam",
+     {{seam(0) + 4096, 0, std::string("\\*.asi") + '\0'},
+      {seam(1), 6, "Simple ASI Loader"},
+      {seam(2), 10, "Failed to l"},
+      {seam(3), 3, "plugins"},
+      {seam(kLastSeam), 4, "scripts"}},
      true,
      false,
-     true},
-    {"a word whose name char before it ends the part before",
-     {{seam(0) + 4096, 0, " *.asi "},
-      {seam(kLastSeam - 2), 1, "xscripts\\"},
-      {seam(kLastSeam), 1, "\\plugins\\"}},
-     true,
-     true,
      false},
 };
 
@@ -181,7 +213,8 @@ TEST(HugeFile, AFileCutShortBetweenItsPartsEndsWhereItNowEnds) {
     std::vector<std::wstring> held;
     const std::vector<check::Loader> loaders = check::loaders_in(folder.path(), held, cut);
     ASSERT_EQ(loaders.size(), 1U);
-    EXPECT_TRUE(loaders[0].reads_ansi_names);
+    // Only ".asi" lies there: a loader of a kind the check does not know.
+    EXPECT_EQ(loaders[0].kind, nullptr);
 }
 
 // How many threads a folder's work takes: one a processor that the

@@ -4,7 +4,7 @@
 // loader does to hand the game's calls on, it loads the system's DLL of its
 // name from the system folder, and when that loads too, leaves a second
 // mark ("version.dll.builtin"). It holds the
-// pattern of the files a loader looks for, so that it looks like one.
+// pattern of the small loader of the working folder, so that it is one.
 // Built without the language runtime, so that loading it runs nothing but
 // this.
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-__attribute__((used)) const char kLoaderPattern[] = "*.asi";
+__attribute__((used)) const char kLoaderPattern[] = ".\\*.asi";
 
 void leave_mark(HINSTANCE module, const wchar_t* suffix) {
     wchar_t mark[MAX_PATH + 16];

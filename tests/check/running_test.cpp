@@ -67,6 +67,8 @@ enum class Seam : std::uint8_t {
     copy_renamed,           // the plugin's module is named Vasperine.asi.bak
     beside_folder,          // the plugin's module lies in a folder whose name starts as the game's
     other_volume,           // the image's file has the program file's index on another volume
+    ran_briefly,            // the process has run for 2 s
+    ran_long,               // the process has run for 11 s
 };
 
 constexpr unsigned long kOtherOpenError = ERROR_NOT_ENOUGH_MEMORY;
@@ -184,6 +186,14 @@ public:
         return ProcessPlatform::read(process, address, out, size, error);
     }
 
+    bool run_time_ms(check::ProcessHandle process, std::uint64_t& ms) const override {
+        if (seam_ == Seam::ran_briefly || seam_ == Seam::ran_long) {
+            ms = seam_ == Seam::ran_briefly ? 2000 : 11000;
+            return true;
+        }
+        return ProcessPlatform::run_time_ms(process, ms);
+    }
+
     const std::wstring& folder() const { return folder_; }
     void set_folder(const std::wstring& folder) { folder_ = folder; }
 
@@ -247,6 +257,7 @@ struct Case {
     std::vector<Placed> replaced = {};  // once the host runs, each file moved away and put there anew
     bool deep = false;                  // the folder's path alone is 241 characters long
     HostState state = HostState::readable;
+    bool started_elsewhere = false;  // from a folder of its own; "{elsewhere}" stands for it
 };
 
 const std::string kPatched = "  patch site: 0x00748745 in the main image, holds 14 30 B4 00: patched";
@@ -292,6 +303,42 @@ const Case kCases[] = {
      Seam::none,
      {kLoader, kCopy},
      {kLoaded, kLoaderHere, "  patch site: 0x00748745 outside the main image {image}: left alone"}},
+    // A loader that loads a few seconds after the start (this build of it
+    // after a minute), in a game that has run for less than 10 s, and for
+    // more.
+    {"a loader that loads later, early on",
+     kHost,
+     false,
+     false,
+     Seam::ran_briefly,
+     {{"VASPERINE_ASI_LOADER_THREAD_SLOW", L"asi_loader.dll"}, kCopy},
+     {"  plugin: not loaded yet: asi_loader.dll loads .asi files a few seconds after the game starts; check "
+      "again in a moment",
+      kLoaderHere, kNotPatched}},
+    {"a loader that loads later, long after",
+     kHost,
+     false,
+     false,
+     Seam::ran_long,
+     {{"VASPERINE_ASI_LOADER_THREAD_SLOW", L"asi_loader.dll"}, kCopy},
+     {"  plugin: not loaded", kLoaderHere, kNotPatched}},
+    // The loader looks in the folder the game is started from, here
+    // another one, where it finds nothing.
+    {"started from another folder",
+     kHost,
+     false,
+     false,
+     Seam::none,
+     {kLoader, kCopy},
+     {"  plugin: not loaded",
+      "  loader: asi_loader.dll, loaded from this folder; it looks for .asi files in {elsewhere}, the folder "
+      "the "
+      "game was started from: start the game from its own folder",
+      kNotPatched},
+     {},
+     false,
+     HostState::readable,
+     true},
     {"two copies loaded, a .asi file that is none, and a 64-bit loader",
      kHost,
      false,
@@ -589,7 +636,9 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             CloseHandle(out);
         }
         const std::wstring program = check::full_path_of(folder + L"\\running_game.exe");
-        RunningGame game(program, folder, c.away_from_site, c.state);
+        const std::wstring elsewhere = root.path() + L"\\elsewhere";
+        CreateDirectoryW(elsewhere.c_str(), nullptr);
+        RunningGame game(program, c.started_elsewhere ? elsewhere : folder, c.away_from_site, c.state);
         ASSERT_TRUE(game.ready()) << "the host did not start";
         if (c.state != HostState::suspended) {
             EXPECT_EQ(game.owns_sites(), !c.away_from_site);
@@ -618,6 +667,7 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             replace(line, "{image error}", utf8(check::platform_message(kImageError)));
             replace(line, "{partial copy}", utf8(check::platform_message(ERROR_PARTIAL_COPY)));
             replace(line, "{folder}", utf8(folder));
+            replace(line, "{elsewhere}", utf8(elsewhere) + "\\");
             expected.push_back(line);
         }
         EXPECT_EQ(block, expected);
@@ -629,7 +679,9 @@ TEST(RunningGame, EachCaseGetsItsWholeBlockAndTheGameIsLeftAsItWas) {
             loaded.push_back(utf8(seen.program) + " " + utf8(seen.loader) +
                              (lstrcmpiW(seen.folder.c_str(), folder.c_str()) == 0 ? " here" : " elsewhere"));
         }
-        const bool told_here = std::find(c.lines.begin(), c.lines.end(), kLoaderHere) != c.lines.end();
+        const bool told_here = std::any_of(c.lines.begin(), c.lines.end(), [](const std::string& line) {
+            return line.rfind(kLoaderHere, 0) == 0;
+        });
         EXPECT_EQ(loaded, told_here ? Lines{"running_game.exe asi_loader.dll here"} : Lines{});
         const bool ended_in_the_check = c.seam == Seam::ends_when_listed || c.seam == Seam::ends_when_read ||
                                         c.seam == Seam::ends_after_site ||
