@@ -1176,7 +1176,9 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     game.write(L"vasperine.proxy.l.dll", dll_holding(dot_pattern_kind()));
     settings.system_files.emplace_back(L"vasperine.proxy.l.dll");
     game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll",
-                                         "vasperineproxyj.dll"}));
+                                         "vasperineproxyj.dll", "vasperineproxym.dll", "vasperineproxyn.dll",
+                                         "vasperineproxyo.dll", "vasperineproxyp.dll", "vasperineproxyq.dll",
+                                         "vasperineproxyr.dll"}));
     game.write(L"launcher.exe",
                program(narrow("vasperineproxyg.dll vasperineproxyi.dll vasperineproxyj.dll")));
     game.write(L"tool.exe", program({}));
@@ -1232,7 +1234,9 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     EXPECT_EQ(without_programs,
               (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
                      wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
-                     wine_note("vasperineproxyg.dll"), wine_note("vasperineproxyj.dll")}));
+                     wine_note("vasperineproxyg.dll"), wine_note("vasperineproxyj.dll"),
+                     native_only_note("vasperineproxyo.dll"), wine_note("vasperineproxyp.dll"),
+                     disabled_note("vasperineproxyq.dll"), disabled_note("vasperineproxyr.dll")}));
 
     // Not under Wine, none of it applies.
     platform.under_wine = false;
