@@ -82,7 +82,7 @@ WholeReport whole_report(const std::vector<Target>& targets, GameFolders& folder
         const auto facts =
             std::find_if(folder_facts_list.begin(), folder_facts_list.end(),
                          [&path](const FolderFacts& each) { return same_name(each.folder->path, path); });
-        FolderFacts no_block{nullptr, {{}, 0}, true, false, {}, 0};
+        FolderFacts no_block{nullptr, {{}, 0, {}}, true, false, {}, 0};
         GameFolder unread;
         unread.path = path;
         if (facts == folder_facts_list.end()) {

@@ -242,7 +242,7 @@ bool reaches_copy(const LoaderPlaces& places, bool builds_ansi_paths, const Foun
 }
 
 PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyReach& reach) {
-    PluginCopies copies{{}, 0};
+    PluginCopies copies{{}, 0, {}};
     copies.copies.reserve(found.size());
     // Where the loaders load nothing at all, no place is wrong: their
     // lines tell why.
@@ -266,6 +266,9 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
         copy.reached = copy.reached && !changed;
         copy.loads = copy.reached && !damaged && !name_lost && !path_lost;
         copies.count += copy.loads ? 1U : 0U;
+        if (copy.loads && copies.kept.empty()) {
+            copies.kept = copy.found.folder + copy.found.name;
+        }
         if (damaged) {
             continue;
         }

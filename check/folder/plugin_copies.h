@@ -105,6 +105,7 @@ struct ToldCopy {
 struct PluginCopies {
     std::vector<ToldCopy> copies;  // in the order found
     std::size_t count;             // the copies that a loader loads
+    std::wstring kept;             // the one of them to keep, the first found; relative to the folder
 };
 
 // The copies in `folder` and the folders inside it, three deep, a folder's

@@ -193,7 +193,8 @@ std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
         lines.emplace_back(texts::kNoLoaderInFolder);
     }
     if (facts.copies.count > 1) {
-        lines.push_back(fill(texts::kCopiesNote, {{L"count", decimal_of(facts.copies.count)}}));
+        lines.push_back(fill(texts::kCopiesNote, {{L"count", decimal_of(facts.copies.count)},
+                                                  {L"copy", printable(facts.copies.kept)}}));
     }
     if (facts.path_outside_code_page) {
         lines.emplace_back(texts::kAnsiPathNote);

@@ -245,7 +245,8 @@ inline constexpr const wchar_t* kHeldSettings =
     L"again";
 inline constexpr const wchar_t* kNoLoaderInFolder = L"  loader: none: no DLL here looks for .asi files";
 inline constexpr const wchar_t* kCopiesNote =
-    L"  note: {count} copies of Vasperine.asi; a loader loads each of them; keep one";
+    L"  note: {count} copies of Vasperine.asi; a loader loads each of them; keep {copy} and delete the "
+    L"others";
 inline constexpr const wchar_t* kAnsiPathNote =
     L"  note: this folder's path has characters outside the system's ANSI code page; loaders that read ANSI "
     L"paths cannot load plugins from here";

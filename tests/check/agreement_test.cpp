@@ -22,6 +22,12 @@
 
 namespace {
 
+// The note on copies that loaders load, naming the one to keep.
+std::string copies_note(int count, const std::string& kept) {
+    return "  note: " + std::to_string(count) +
+           " copies of Vasperine.asi; a loader loads each of them; keep " + kept + " and delete the others";
+}
+
 // The game of the folder tests: a name of its own, so that the running
 // game tests, which look for the processes named game.exe, never take one
 // of these for theirs while both run.
@@ -227,7 +233,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
           {L"update\\Vasperine.asi", ""},
           {L"global.ini", "[GlobalSets]\r\nLoadPlugins=\r\nLoadRecursively=\r\nDontLoadFromDllMain=''\r\n"}},
          {"  plugin: scripts\\SomeMod\\Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v, everywhere,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+          copies_note(2, "scripts\\SomeMod\\Vasperine.asi")},
          2},
         {"numbers as the platform reads them",
          "VASPERINE_LOADER_WIDE",
@@ -267,7 +273,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          {{L"Vasperine.asi", ""}, {L"scripts\\" + std::wstring(230, L'm') + L"\\Vasperine-long.asi", ""}},
          {"  plugin: Vasperine.asi" + v,
           "  plugin: scripts\\" + std::string(230, 'm') + "\\Vasperine-long.asi" + v, everywhere,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"},
+          copies_note(2, "Vasperine.asi")},
          2},
         // The game's folder 234 characters long, so that the game's path
         // is shorter than 260 and a renamed copy's path is not.

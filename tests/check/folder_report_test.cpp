@@ -39,6 +39,12 @@
 
 namespace {
 
+// The note on copies that loaders load, naming the one to keep.
+std::string copies_note(int count, const std::string& kept) {
+    return "  note: " + std::to_string(count) +
+           " copies of Vasperine.asi; a loader loads each of them; keep " + kept + " and delete the others";
+}
+
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -363,8 +369,7 @@ TEST_F(GameFolder, ItsBlockListsTheCopiesTheLoadersAndWhatToDo) {
             "  loader: dsound.dll, which looks for .asi files in the folder the game is started from",
             std::string("  loader: winmm.dll, which looks for .asi files in the folder the game is "
                         "started from, is a 64-bit DLL that a 32-bit game cannot load"),
-            "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one",
-            wine_note("dinput8.dll"), wine_note("dsound.dll")}));
+            copies_note(2, "Vasperine.asi"), wine_note("dinput8.dll"), wine_note("dsound.dll")}));
 }
 
 // A renamed program is no plugin, though named as one; one copy needs no
@@ -472,8 +477,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{"Vasperine.asi", false}, {"plugins\\Vasperine.asi", false}, {"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: plugins\\Vasperine.asi" + v,
-          "  plugin: scripts\\Vasperine.asi" + v, started_and_subfolders,
-          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  plugin: scripts\\Vasperine.asi" + v, started_and_subfolders, copies_note(3, "Vasperine.asi")}},
         {"the most widely used one by its wide texts",
          {{L"dinput8.dll", widely_used_kind(), false}},
          {{"plugins\\Vasperine.asi", false}},
@@ -522,14 +526,13 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           "  plugin: scripts\\a\\b\\Vasperine.asi" + v,
           "  loader: winmm.dll, which looks for .asi files in the folder the game is started from" +
               sixty_four,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          copies_note(2, "Vasperine.asi")}},
         {"no loader: update\\ is among the places one may come to look",
          {},
          {{"Vasperine.asi", false}, {"update\\Vasperine.asi", false}},
          1252,
          {"  plugin: Vasperine.asi" + v, "  plugin: update\\Vasperine.asi" + v,
-          "  loader: none: no DLL here looks for .asi files",
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  loader: none: no DLL here looks for .asi files", copies_note(2, "Vasperine.asi")}},
         {"a name beyond code page 1252",
          {{L"dinput8.dll", dot_pattern_kind(), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}},
@@ -567,7 +570,7 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
               "; no loader here looks in scripts\\Sub\\Deeper\\, so delete it",
           "  plugin: SomeMod\\Vasperine.asi" + v + "; no loader here looks in SomeMod\\, so delete it",
           "  plugin: update\\Vasperine.asi" + v, everywhere,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          copies_note(2, "scripts\\SomeMod\\Vasperine.asi")}},
         {"three folders down at most, a folder's own files before its folders",
          {{L"dinput8.dll", dot_pattern_kind(), false}},
          {{"a\\b\\c\\Vasperine.asi", false},
@@ -615,13 +618,13 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
          {{copy_name, false}, {"scripts\\" + copy_name, false}},
          1252,
          {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v, everywhere,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          copies_note(2, copy_name)}},
         {"any name in UTF-8",
          {{L"dinput8.dll", small_subfolders_kind(), false}},
          {{copy_name, false}, {"scripts\\" + copy_name, false}},
          CP_UTF8,
          {"  plugin: " + copy_name + v, "  plugin: scripts\\" + copy_name + v, started_and_subfolders,
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          copies_note(2, copy_name)}},
         {"a loader held by another program, beside one read",
          {{L"dsound.dll", dot_pattern_kind(), false}, {L"DInput8.dll", dot_pattern_kind(), false, true}},
          {},
@@ -743,7 +746,8 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "scripts\\, patch\\ and more\\; dinput8.ini sets LoadExtraPlugins=mods/Vasperine.asi | "
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep mods\\Vasperine.asi and "
+          "delete the others"}},
         {"a value that gives no number keeps the one before it",
          {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
           {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},
@@ -906,8 +910,7 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
           {L"Vasperine.asi", plugin}},
          {"  plugin: Vasperine.asi, version " + kVersion,
           "  plugin: plugins\\Vasperine.asi, version " + kVersion,
-          "  plugin: scripts\\Vasperine.asi, version " + kVersion,
-          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  plugin: scripts\\Vasperine.asi, version " + kVersion, copies_note(3, "Vasperine.asi")}},
         {"other mods' files that are no 32-bit DLL",
          0,
          {{L"Vasperine.asi", plugin},
@@ -925,8 +928,7 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
           {L"scripts\\Vasperine.asi", dll_with_version(named_here, Damage::data_past_image_end)},
           {L"scripts\\other.asi", dll_with_version(named_here, Damage::data_past_image_end)}},
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\Vasperine.asi, version unknown",
-          "  plugin: scripts\\Vasperine.asi, version unknown",
-          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  plugin: scripts\\Vasperine.asi, version unknown", copies_note(3, "Vasperine.asi")}},
         {"a renamed copy whose version resource holds a block too short before its strings",
          0,
          {{L"renamed.asi",
@@ -944,8 +946,7 @@ TEST(Folder, ListsTheCopiesOfThePluginAndNoOtherModsFile) {
           {L"plugins\\signed.asi", dll_of_version(2, 4, 6, "vasperine.asi")},
           {L"scripts\\other.asi", dll_of_version(2, 4, 6, "Vasperine.dll")}},
          {"  plugin: Vasperine.asi, version unknown", "  plugin: plugins\\renamed.asi, version unknown",
-          "  plugin: plugins\\signed.asi, version 2.4.6",
-          "  note: 3 copies of Vasperine.asi; a loader loads each of them; keep one"}},
+          "  plugin: plugins\\signed.asi, version 2.4.6", copies_note(3, "Vasperine.asi")}},
         // The platform drops the dot at the end of a folder's name when it
         // builds a path: no loader reaches a copy inside by its path.
         {"a renamed copy in a folder whose name ends in a dot, beside one that loads",
