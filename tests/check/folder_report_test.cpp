@@ -746,8 +746,8 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "scripts\\, patch\\ and more\\; dinput8.ini sets LoadExtraPlugins=mods/Vasperine.asi | "
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
-          "  note: 2 copies of Vasperine.asi; a loader loads each of them; keep mods\\Vasperine.asi and "
-          "delete the others"}},
+          std::string("  note: 2 copies of Vasperine.asi; a loader loads each of them; keep ") +
+              "mods\\Vasperine.asi and delete the others"}},
         {"a value that gives no number keeps the one before it",
          {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
           {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},
