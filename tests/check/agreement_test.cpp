@@ -18,15 +18,12 @@
 #include "check/wine/wine_overrides.h"
 #include "tests/check/check_process.h"
 #include "tests/check/registry_value.h"
+#include "tests/check/sample_programs.h"
 #include "tests/check/scratch_folder.h"
 
 namespace {
 
-// The note on copies that loaders load, naming the one to keep.
-std::string copies_note(int count, const std::string& kept) {
-    return "  note: " + std::to_string(count) +
-           " copies of Vasperine.asi; a loader loads each of them; keep " + kept + " and delete the others";
-}
+using sample_programs::copies_note;
 
 // The game of the folder tests: a name of its own, so that the running
 // game tests, which look for the processes named game.exe, never take one

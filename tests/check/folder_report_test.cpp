@@ -32,6 +32,7 @@
 #include "tests/check/check_process.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"
+#include "tests/check/sample_programs.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"
 #include "tests/check/test_resource.h"
@@ -39,11 +40,7 @@
 
 namespace {
 
-// The note on copies that loaders load, naming the one to keep.
-std::string copies_note(int count, const std::string& kept) {
-    return "  note: " + std::to_string(count) +
-           " copies of Vasperine.asi; a loader loads each of them; keep " + kept + " and delete the others";
-}
+using sample_programs::copies_note;
 
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
@@ -746,8 +743,7 @@ TEST(Folder, ReadsTheSettingsFilesOfALoaderThatReadsThem) {
                   "scripts\\, patch\\ and more\\; dinput8.ini sets LoadExtraPlugins=mods/Vasperine.asi | "
                   "\"x.asi\", "
                   "dinput8.ini sets OverloadFromFolder=patch|more",
-          std::string("  note: 2 copies of Vasperine.asi; a loader loads each of them; keep ") +
-              "mods\\Vasperine.asi and delete the others"}},
+          copies_note(2, "mods\\Vasperine.asi")}},
         {"a value that gives no number keeps the one before it",
          {{L"dinput8.ini", "[GlobalSets]\r\nLoadRecursively=0\r\n"},
           {L"global.ini", "[GlobalSets]\r\nLoadRecursively=\r\nLoadPlugins=\"\"\r\n"},

@@ -35,6 +35,12 @@ inline std::vector<std::string> unknown_report() {
 
 // The block of a folder, at `path` in UTF-8, that holds no copy of the
 // plugin and no loader; a path beyond the Western code page gets its note.
+// The note on copies that loaders load, naming the one to keep.
+inline std::string copies_note(int count, const std::string& kept) {
+    return "  note: " + std::to_string(count) +
+           " copies of Vasperine.asi; a loader loads each of them; keep " + kept + " and delete the others";
+}
+
 inline std::vector<std::string> empty_folder_block(const std::string& path, bool beyond_ansi = false) {
     std::vector<std::string> block{path + "\\", "  plugin: none in this folder or the folders inside it",
                                    "  loader: none: no DLL here looks for .asi files"};
