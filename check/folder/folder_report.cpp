@@ -11,7 +11,7 @@
 #include "check/platform/ansi_path.h"
 #include "check/platform/file_names.h"
 #include "check/platform/two_threads.h"
-#include "check/platform/wine_overrides.h"
+#include "check/wine/wine_overrides.h"
 
 namespace check {
 namespace {
@@ -160,7 +160,8 @@ bool needs_note(WineLoadOrder order) {
 // What Steam's launch options give the loader, `steam`, counts for every
 // program, as WINEDLLOVERRIDES comes before each place of Wine's settings.
 void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vector<LoadedLoader>& loaded,
-                    const std::optional<SteamOverride>& steam, std::vector<WineNoteFacts>& notes) {
+                    const WineSettingsSource& settings, const std::optional<SteamOverride>& steam,
+                    std::vector<WineNoteFacts>& notes) {
     const Loader& loader = folder.loaders[index];
     const std::wstring dll_path = path_in(folder.path, loader.name);
     const std::vector<std::wstring> programs = programs_reaching(folder, index);
@@ -168,11 +169,11 @@ void add_wine_notes(const GameFolder& folder, std::size_t index, const std::vect
     std::vector<bool> seen;
     orders.reserve(programs.size() + 1);
     for (const std::wstring& program : programs) {
-        orders.push_back(steam ? steam->order : wine_load_order(dll_path, program));
+        orders.push_back(steam ? steam->order : wine_load_order(dll_path, program, settings));
         seen.push_back(seen_loaded(folder, program, loader, loaded));
     }
     if (programs.empty()) {
-        orders.push_back(steam ? steam->order : wine_load_order(dll_path, L""));
+        orders.push_back(steam ? steam->order : wine_load_order(dll_path, L"", settings));
         seen.push_back(false);
     }
     const auto counts = [&](std::size_t i, WineLoadOrder order) {
@@ -244,7 +245,7 @@ GameFolder& GameFolders::folder(const std::wstring& path) {
 }
 
 FolderPlatform this_platform() {
-    return {running_under_wine(), ansi_code_page(), system_folder(), &this_system_source()};
+    return {running_under_wine(), ansi_code_page(), &this_system_wine_settings(), &this_system_source()};
 }
 
 FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platform,
@@ -278,7 +279,7 @@ FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platfor
             continue;
         }
         if (!folder.loaders[i].sixty_four_bit &&
-            wine_has_own_dll(platform.system_folder, folder.loaders[i].name)) {
+            wine_has_own_dll(*platform.wine_settings, folder.loaders[i].name)) {
             settled_by_wine.push_back(i);
         }
     }
@@ -293,7 +294,7 @@ FolderFacts folder_facts(const GameFolder& folder, const FolderPlatform& platfor
         if (steam && steam->order == WineLoadOrder::native_then_builtin) {
             facts.steam_sets.push_back({i, steam->modes});
         }
-        add_wine_notes(folder, i, loaded, steam, facts.wine_notes);
+        add_wine_notes(folder, i, loaded, *platform.wine_settings, steam, facts.wine_notes);
     }
     return facts;
 }

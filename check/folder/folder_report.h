@@ -11,8 +11,8 @@
 #include "check/folder/loaders.h"
 #include "check/folder/plugin_copies.h"
 #include "check/platform/read_only_source.h"
-#include "check/platform/wine_overrides.h"
 #include "check/steam/steam_launch.h"
+#include "check/wine/wine_overrides.h"
 
 namespace check {
 
@@ -54,7 +54,7 @@ private:
 struct FolderPlatform {
     bool under_wine;
     unsigned ansi_code_page;
-    std::wstring system_folder;  // where Wine lays out a file for each DLL of its own
+    const WineSettingsSource* wine_settings;  // Wine's settings and the DLLs of its own
     // Where Steam's files and Proton's prefix are read, under Wine; none
     // reads nothing of them, as for a game that no Steam library holds.
     const ReadOnlySource* steam_files = nullptr;

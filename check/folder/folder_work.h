@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
 
 namespace check {
 

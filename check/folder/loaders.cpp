@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "check/folder/folder_listing.h"
 #include "check/folder/kind_places.h"
 #include "check/folder/loader_kinds.h"
 #include "check/folder/loader_names.h"
+#include "check/platform/folder_listing.h"
 #include "check/platform/two_threads.h"
 #include "check/program/program_file.h"
 #include "check/program/program_headers.h"

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "check/folder/folder_listing.h"
 #include "check/folder/folder_work.h"
 #include "check/folder/loader_kinds.h"
 #include "check/folder/loader_places.h"
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
+#include "check/platform/folder_listing.h"
 
 namespace check {
 

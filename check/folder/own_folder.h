@@ -4,22 +4,14 @@
 // without arguments, as a player does by double-clicking it in the game's
 // folder.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "check/folder/folder_listing.h"
+#include "check/platform/folder_listing.h"
+#include "check/platform/own_path.h"
 
 namespace check {
-
-// The platform's usual limit on a path's length; longer paths exist.
-constexpr std::size_t kUsualPathLength = 260;
-
-// The path of vasperine-check.exe. The platform cuts a path short at the end
-// of the buffer it is given, so the buffer grows, from `first_buffer_length`
-// characters, until the whole path fits.
-std::wstring own_path(std::size_t first_buffer_length = kUsualPathLength);
 
 // The folder that holds vasperine-check.exe, whatever the current one is.
 std::wstring own_folder();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "check/folder/folder_listing.h"
 #include "check/folder/kind_places.h"
 #include "check/platform/ansi_path.h"
+#include "check/platform/folder_listing.h"
 #include "check/program/program_file.h"
 #include "check/program/version_resource.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/folder/folder_listing.h"
 #include "check/folder/loader_places.h"
+#include "check/platform/folder_listing.h"
 #include "check/program/program_file.h"
 
 namespace check {

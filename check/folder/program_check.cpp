@@ -49,12 +49,12 @@ public:
     // outside every section. Characters that are not printable ASCII show
     // as '?', so that a crafted name cannot drive the player's console.
     std::wstring section_name(HostAddress address) const {
-        const IMAGE_SECTION_HEADER* section = program_.headers().section_at(address - base_);
+        const pe::SectionHeader* section = program_.headers().section_at(address - base_);
         if (section == nullptr) {
             return {};
         }
         std::wstring name;
-        for (const BYTE c : section->Name) {
+        for (const std::uint8_t c : section->Name) {
             if (c == 0) {
                 break;
             }
@@ -99,9 +99,9 @@ SiteFacts site_facts(const ImageAtPreferredBase& image, HostAddress site, std::s
 // A program that allows ASLR and carries its relocations may be loaded
 // away from its preferred base, where the plugin's fixed addresses mean
 // something else; the plugin then decides again from where it lies.
-bool may_load_elsewhere(const IMAGE_FILE_HEADER& file_header, const IMAGE_OPTIONAL_HEADER32& optional) {
-    return (optional.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) != 0 &&
-           (file_header.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) == 0;
+bool may_load_elsewhere(const pe::FileHeader& file_header, const pe::OptionalHeader32& optional) {
+    return (optional.DllCharacteristics & pe::kDllDynamicBase) != 0 &&
+           (file_header.Characteristics & pe::kFileRelocsStripped) == 0;
 }
 
 }  // namespace

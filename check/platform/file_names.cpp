@@ -57,6 +57,39 @@ std::wstring path_in(const std::wstring& folder, std::wstring_view name) {
     return path;
 }
 
+std::wstring long_path_form(const std::wstring& full_path) {
+    if (full_path.rfind(L"\\\\?\\", 0) == 0) {
+        return full_path;
+    }
+    // A device path ("\\.\C:\...") takes that prefix in place of its own.
+    if (full_path.rfind(L"\\\\.\\", 0) == 0) {
+        return L"\\\\?\\" + full_path.substr(4);
+    }
+    if (full_path.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + full_path.substr(2);
+    }
+    return L"\\\\?\\" + full_path;
+}
+
+std::wstring full_path_of(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(path.c_str(), length, full.data(), nullptr));
+    return full;
+}
+
+PathKind path_kind(const std::wstring& full_path, unsigned long& error_code) {
+    const DWORD attributes = GetFileAttributesW(long_path_form(full_path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error_code = GetLastError();
+        return PathKind::missing;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::file;
+}
+
 std::wstring folder_changed_in_paths(const std::wstring& root, std::wstring_view relative_folder) {
     // The root as the platform builds it, which the folders' names follow.
     const std::wstring root_built = built_path(path_in(root, L"x"));

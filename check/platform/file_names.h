@@ -31,6 +31,18 @@ std::wstring folder_part(std::wstring_view path);
 // `name`, a file or subfolder name or a relative path, inside `folder`.
 std::wstring path_in(const std::wstring& folder, std::wstring_view name);
 
+// The form of a full path that the platform's file calls take at any
+// length ("\\?\C:\..." or "\\?\UNC\server\share\...").
+std::wstring long_path_form(const std::wstring& full_path);
+
+// `path` made full, as the platform resolves it against the current folder.
+std::wstring full_path_of(const std::wstring& path);
+
+// What a full path names: nothing (with the platform's error code), a
+// file, or a folder.
+enum class PathKind { missing, file, folder };
+PathKind path_kind(const std::wstring& full_path, unsigned long& error_code);
+
 // The first folder of `relative_folder` (relative to `root`, ending in a
 // backslash) whose name the platform changes when it builds a path through
 // it, as it drops a dot at the end of a folder's name: `relative_folder`

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check/platform/console_lines.h"
-#include "check/platform/wine_overrides.h"
+#include "check/platform/wine_settings.h"
 
 namespace check {
 namespace {

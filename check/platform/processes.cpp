@@ -10,7 +10,7 @@
 #include <psapi.h>
 
 #include "check/platform/remote_blocks.h"
-#include "check/platform/wine_overrides.h"
+#include "check/platform/system_folder.h"
 
 namespace check {
 namespace {

@@ -29,7 +29,7 @@ std::string name_at(const ReadOnlyFile& file, const ProgramHeaders& headers, std
 template <typename Descriptor, typename NameOf>
 void add_names(const ReadOnlyFile& file, const ProgramHeaders& headers, unsigned index, NameOf&& name_of,
                std::vector<std::string>& names) {
-    const IMAGE_DATA_DIRECTORY directory = headers.directory(index);
+    const pe::DataDirectory directory = headers.directory(index);
     if (directory.VirtualAddress == 0) {
         return;
     }
@@ -48,16 +48,15 @@ void add_names(const ReadOnlyFile& file, const ProgramHeaders& headers, unsigned
 
 std::vector<std::string> imported_dlls(const ReadOnlyFile& file, const ProgramHeaders& headers) {
     std::vector<std::string> names;
-    add_names<IMAGE_IMPORT_DESCRIPTOR>(
-        file, headers, IMAGE_DIRECTORY_ENTRY_IMPORT, [](const IMAGE_IMPORT_DESCRIPTOR& d) { return d.Name; },
-        names);
+    add_names<pe::ImportDescriptor>(
+        file, headers, pe::kDirectoryImport, [](const pe::ImportDescriptor& d) { return d.Name; }, names);
     // Delay-load descriptors of the oldest linkers hold addresses rather
     // than RVAs, which their attributes tell.
     const std::uint32_t image_base = headers.optional().ImageBase;
-    add_names<IMAGE_DELAYLOAD_DESCRIPTOR>(
-        file, headers, IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT,
-        [image_base](const IMAGE_DELAYLOAD_DESCRIPTOR& d) {
-            const bool rva_based = (d.Attributes.AllAttributes & 1) != 0;
+    add_names<pe::DelayloadDescriptor>(
+        file, headers, pe::kDirectoryDelayImport,
+        [image_base](const pe::DelayloadDescriptor& d) {
+            const bool rva_based = (d.Attributes & 1) != 0;
             return rva_based || d.DllNameRVA == 0 ? d.DllNameRVA : d.DllNameRVA - image_base;
         },
         names);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
 #include "check/program/program_headers.h"
 
 namespace check {

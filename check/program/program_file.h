@@ -5,12 +5,11 @@
 // which tells that the platform takes the file as an image and runs nothing
 // of it. Nothing of the file changes.
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
+#include "check/platform/image_mapping.h"
 #include "check/program/program_headers.h"
 
 namespace check {
@@ -38,7 +37,7 @@ public:
     const ProgramHeaders& headers() const { return headers_; }
 
     // The loader's mapping, for the platform's resource calls.
-    HMODULE mapping() const { return module_; }
+    const ImageMapping& mapping() const { return mapping_; }
 
 protected:
     // Called between reading the file's headers and mapping it, the moment
@@ -50,7 +49,7 @@ private:
     std::wstring full_path_;
     ReadOnlyFile file_;
     ProgramHeaders headers_;
-    HMODULE module_ = nullptr;
+    ImageMapping mapping_;
 };
 
 // The full path that the platform's loader is given for `path`: a full path,
@@ -58,11 +57,5 @@ private:
 // search path, with a trailing dot when the name has no extension, so that
 // it does not look for a ".dll" of that name instead.
 std::wstring loader_path(const std::wstring& full_path);
-
-// `path` made full, as the platform resolves it against the current folder.
-std::wstring full_path_of(const std::wstring& path);
-
-// The platform's own text for an error code, on one line.
-std::wstring platform_message(unsigned long error_code);
 
 }  // namespace check

@@ -17,10 +17,10 @@ constexpr std::uint32_t kMostHeaderBytes = 1 << 20;
 
 // Where the NT headers' parts begin, from e_lfanew.
 constexpr std::uint32_t kFileHeaderOffset = 4;
-constexpr std::uint32_t kOptionalHeaderOffset = kFileHeaderOffset + sizeof(IMAGE_FILE_HEADER);
+constexpr std::uint32_t kOptionalHeaderOffset = kFileHeaderOffset + sizeof(pe::FileHeader);
 // The fields of the 32-bit optional header that come before its data
 // directories, which every image has.
-constexpr std::uint32_t kOptionalHeaderFixedSize = offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+constexpr std::uint32_t kOptionalHeaderFixedSize = offsetof(pe::OptionalHeader32, DataDirectory);
 
 std::uint64_t align_up(std::uint64_t value, std::uint64_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
@@ -33,7 +33,7 @@ bool read_exact(const ReadOnlyFile& file, std::uint64_t offset, T& out) {
 
 // The size of a section's extent: its virtual size, or its size in the file
 // where the virtual size is 0.
-std::uint32_t extent_of(const IMAGE_SECTION_HEADER& section) {
+std::uint32_t extent_of(const pe::SectionHeader& section) {
     return section.Misc.VirtualSize != 0 ? section.Misc.VirtualSize : section.SizeOfRawData;
 }
 
@@ -53,7 +53,7 @@ struct SectionLayout {
     std::uint64_t cleared_size;
 };
 
-SectionLayout section_layout(const IMAGE_SECTION_HEADER& section) {
+SectionLayout section_layout(const pe::SectionHeader& section) {
     const std::uint64_t mapped = align_up(extent_of(section), kPageSize);
     const std::uint32_t into_block = section.PointerToRawData % kFileBlock;
     std::uint64_t file_size = align_up(std::uint64_t{section.SizeOfRawData} + into_block, kFileBlock);
@@ -68,28 +68,28 @@ SectionLayout section_layout(const IMAGE_SECTION_HEADER& section) {
 }  // namespace
 
 FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
-    IMAGE_DOS_HEADER dos{};
-    if (!read_exact(file, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0) {
+    pe::DosHeader dos{};
+    if (!read_exact(file, 0, dos) || dos.e_magic != pe::kDosSignature || dos.e_lfanew < 0) {
         return FileFault::not_a_program;
     }
     const auto nt = static_cast<std::uint32_t>(dos.e_lfanew);
-    DWORD signature = 0;
-    WORD magic = 0;
-    if (!read_exact(file, nt, signature) || signature != IMAGE_NT_SIGNATURE ||
+    std::uint32_t signature = 0;
+    std::uint16_t magic = 0;
+    if (!read_exact(file, nt, signature) || signature != pe::kNtSignature ||
         !read_exact(file, std::uint64_t{nt} + kFileHeaderOffset, file_header_) ||
         file_header_.SizeOfOptionalHeader < sizeof magic ||
         !read_exact(file, std::uint64_t{nt} + kOptionalHeaderOffset, magic)) {
         return FileFault::not_a_program;
     }
-    if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+    if (magic == pe::kOptional64Magic) {
         // A DLL where a program is wanted is that, whatever its width.
-        const bool dll = (file_header_.Characteristics & IMAGE_FILE_DLL) != 0;
+        const bool dll = (file_header_.Characteristics & pe::kFileDll) != 0;
         return dll && !expect_dll ? FileFault::dll : FileFault::sixty_four_bit;
     }
-    if (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+    if (magic != pe::kOptional32Magic) {
         return FileFault::not_a_program;
     }
-    if (file_header_.Machine != IMAGE_FILE_MACHINE_I386) {
+    if (file_header_.Machine != pe::kMachineI386) {
         return FileFault::another_machine;
     }
     optional_ = {};
@@ -104,7 +104,7 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
     // the headers within the file; no section starts among them.
     const std::uint64_t table = std::uint64_t{nt} + kOptionalHeaderOffset + file_header_.SizeOfOptionalHeader;
     const std::uint64_t table_end =
-        table + std::uint64_t{file_header_.NumberOfSections} * sizeof(IMAGE_SECTION_HEADER);
+        table + std::uint64_t{file_header_.NumberOfSections} * sizeof(pe::SectionHeader);
     const std::uint32_t headers_size = optional_.SizeOfHeaders;
     if (table_end > headers_size || headers_size > file.size() || headers_size > kMostHeaderBytes ||
         headers_size > optional_.SizeOfImage) {
@@ -120,9 +120,9 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
                 std::min<std::size_t>(file_header_.SizeOfOptionalHeader, sizeof optional_));
     sections_.resize(file_header_.NumberOfSections);
     if (!sections_.empty()) {
-        std::memcpy(sections_.data(), bytes_.data() + table, sections_.size() * sizeof(IMAGE_SECTION_HEADER));
+        std::memcpy(sections_.data(), bytes_.data() + table, sections_.size() * sizeof(pe::SectionHeader));
     }
-    for (const IMAGE_SECTION_HEADER& section : sections_) {
+    for (const pe::SectionHeader& section : sections_) {
         if (section.VirtualAddress < headers_size) {
             return FileFault::not_a_program;
         }
@@ -134,7 +134,7 @@ FileFault ProgramHeaders::read(const ReadOnlyFile& file, bool expect_dll) {
         (std::uint64_t{1} << 32)) {
         return FileFault::past_4gb;
     }
-    const bool dll = (file_header_.Characteristics & IMAGE_FILE_DLL) != 0;
+    const bool dll = (file_header_.Characteristics & pe::kFileDll) != 0;
     if (dll != expect_dll) {
         return dll ? FileFault::dll : FileFault::not_a_dll;
     }
@@ -146,17 +146,16 @@ std::uint32_t ProgramHeaders::mapped_size() const {
     return static_cast<std::uint32_t>(align_up(optional_.SizeOfImage, kPageSize));
 }
 
-IMAGE_DATA_DIRECTORY ProgramHeaders::directory(unsigned index) const {
+pe::DataDirectory ProgramHeaders::directory(unsigned index) const {
     const std::uint32_t held =
-        (file_header_.SizeOfOptionalHeader - kOptionalHeaderFixedSize) / sizeof(IMAGE_DATA_DIRECTORY);
-    if (index >= optional_.NumberOfRvaAndSizes || index >= held ||
-        index >= IMAGE_NUMBEROF_DIRECTORY_ENTRIES) {
+        (file_header_.SizeOfOptionalHeader - kOptionalHeaderFixedSize) / sizeof(pe::DataDirectory);
+    if (index >= optional_.NumberOfRvaAndSizes || index >= held || index >= pe::kDirectoryCount) {
         return {};
     }
     return optional_.DataDirectory[index];
 }
 
-const IMAGE_SECTION_HEADER* ProgramHeaders::section_at(std::uint32_t rva) const {
+const pe::SectionHeader* ProgramHeaders::section_at(std::uint32_t rva) const {
     // A later section lies over an earlier one.
     for (auto section = sections_.rbegin(); section != sections_.rend(); ++section) {
         if (rva - section->VirtualAddress < extent_of(*section)) {

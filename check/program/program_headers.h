@@ -6,12 +6,11 @@
 // that every field the check uses is the file's own and every read the
 // check makes is bounded by what the file holds.
 
-#include <windows.h>
-
 #include <cstdint>
 #include <vector>
 
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
+#include "check/program/pe_format.h"
 
 namespace check {
 
@@ -40,21 +39,21 @@ public:
 
     // The headers' bytes as the file holds them, through SizeOfHeaders.
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-    const IMAGE_FILE_HEADER& file_header() const { return file_header_; }
-    const IMAGE_OPTIONAL_HEADER32& optional() const { return optional_; }
-    const std::vector<IMAGE_SECTION_HEADER>& sections() const { return sections_; }
+    const pe::FileHeader& file_header() const { return file_header_; }
+    const pe::OptionalHeader32& optional() const { return optional_; }
+    const std::vector<pe::SectionHeader>& sections() const { return sections_; }
 
     // The extent of the image as the platform maps it: SizeOfImage rounded
     // up to a whole page.
     std::uint32_t mapped_size() const;
 
     // A data directory's entry, or an empty one where the headers have none.
-    IMAGE_DATA_DIRECTORY directory(unsigned index) const;
+    pe::DataDirectory directory(unsigned index) const;
 
     // The section whose extent holds `rva` (its virtual size, or its size in
     // the file where that is 0), the last of the table where several do, or
     // nullptr.
-    const IMAGE_SECTION_HEADER* section_at(std::uint32_t rva) const;
+    const pe::SectionHeader* section_at(std::uint32_t rva) const;
 
     // Where the bytes from `rva` of the mapped image come from in the file,
     // as the platform's loader lays them out: the file offset of the first
@@ -64,9 +63,9 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
-    IMAGE_FILE_HEADER file_header_{};
-    IMAGE_OPTIONAL_HEADER32 optional_{};
-    std::vector<IMAGE_SECTION_HEADER> sections_;
+    pe::FileHeader file_header_{};
+    pe::OptionalHeader32 optional_{};
+    std::vector<pe::SectionHeader> sections_;
 };
 
 // The bytes of the image at [rva, rva + size) as the file lays them out,

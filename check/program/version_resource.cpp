@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/platform/mapped_memory.h"
+#include "check/program/pe_format.h"
 
 namespace check {
 namespace {
@@ -88,7 +88,7 @@ constexpr std::uint32_t kLargestVersionResource = 0x10000;
 // when `id` is 0: its offset from `root` and whether it is a directory.
 bool directory_entry(const ImageRead& read, std::uint32_t root, std::uint32_t directory, std::uint16_t id,
                      std::uint32_t& found, bool& is_directory) {
-    IMAGE_RESOURCE_DIRECTORY header{};
+    pe::ResourceDirectory header{};
     const std::uint64_t at = std::uint64_t{root} + directory;
     if (at + sizeof header > 0xFFFFFFFFU || !read(static_cast<std::uint32_t>(at), &header, sizeof header)) {
         return false;
@@ -98,7 +98,7 @@ bool directory_entry(const ImageRead& read, std::uint32_t root, std::uint32_t di
     if (count == 0) {
         return false;
     }
-    std::vector<IMAGE_RESOURCE_DIRECTORY_ENTRY> entries(count);
+    std::vector<pe::ResourceDirectoryEntry> entries(count);
     const std::uint64_t list = at + sizeof header;
     const auto list_size = static_cast<std::uint32_t>(count * sizeof entries[0]);
     if (list + list_size > 0xFFFFFFFFU ||
@@ -131,14 +131,14 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     if (!read_block(data, size, root, length) || root.key != L"VS_VERSION_INFO") {
         return facts;
     }
-    VS_FIXEDFILEINFO fixed{};
+    pe::FixedFileInfo fixed{};
     if (root.value_size >= sizeof fixed) {
         std::memcpy(&fixed, root.value, sizeof fixed);
-        if (fixed.dwSignature == VS_FFI_SIGNATURE) {
+        if (fixed.dwSignature == pe::kFixedFileInfoSignature) {
             facts.has_file_version = true;
-            facts.file_version[0] = HIWORD(fixed.dwFileVersionMS);
-            facts.file_version[1] = LOWORD(fixed.dwFileVersionMS);
-            facts.file_version[2] = HIWORD(fixed.dwFileVersionLS);
+            facts.file_version[0] = static_cast<std::uint16_t>(fixed.dwFileVersionMS >> 16);
+            facts.file_version[1] = static_cast<std::uint16_t>(fixed.dwFileVersionMS);
+            facts.file_version[2] = static_cast<std::uint16_t>(fixed.dwFileVersionLS >> 16);
         }
     }
     for_each_block(root.children, root.children_size, [&facts](const Block& info) {
@@ -159,35 +159,13 @@ VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size) 
     return facts;
 }
 
-VersionFacts version_of(HMODULE mapping, std::uint32_t image_size) {
-    // A crafted or damaged resource directory may point anywhere: each call
-    // goes only on what the one before it gave, since the platform's
-    // resource calls read what they are given unchecked. SizeofResource
-    // reads the data entry that FindResourceW points at, which may lie past
-    // the mapping, wholly (where LoadResource fails on it) or only in its
-    // size (where LoadResource, which reads just its start, succeeds).
-    // Memory past the image may be mapped too, by another file: what lies
-    // there is none of this file's, however readable.
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(mapping) & ~std::uintptr_t{3};
-    const auto in_image = [base, image_size](const void* at, std::size_t size) {
-        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(at) - base;
-        return offset <= image_size && size <= image_size - offset &&
-               mapped_readable(reinterpret_cast<std::uintptr_t>(at), size);
-    };
-    HRSRC found = FindResourceW(mapping, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    if (found == nullptr || !in_image(found, sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+VersionFacts version_of(const ImageMapping& mapping, std::uint32_t image_size) {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (!mapping.version_resource(image_size, data, size)) {
         return {};
     }
-    HGLOBAL loaded = LoadResource(mapping, found);
-    if (loaded == nullptr) {
-        return {};
-    }
-    const DWORD size = SizeofResource(mapping, found);
-    const void* data = size != 0 ? LockResource(loaded) : nullptr;
-    if (data == nullptr || !in_image(data, size)) {
-        return {};
-    }
-    return parse_version_resource(static_cast<const std::uint8_t*>(data), size);
+    return parse_version_resource(data, size);
 }
 
 VersionFacts version_in_image(std::uint32_t root, const ImageRead& read) {
@@ -197,13 +175,12 @@ VersionFacts version_in_image(std::uint32_t root, const ImageRead& read) {
     // The version resource's type, its name and its first language.
     std::uint32_t at = 0;
     bool is_directory = true;
-    constexpr std::uint16_t kVersionType = 16;  // RT_VERSION
-    for (const std::uint16_t id : {kVersionType, std::uint16_t{VS_VERSION_INFO}, std::uint16_t{0}}) {
+    for (const std::uint16_t id : {pe::kResourceTypeVersion, pe::kVersionResourceId, std::uint16_t{0}}) {
         if (!is_directory || !directory_entry(read, root, at, id, at, is_directory)) {
             return {};
         }
     }
-    IMAGE_RESOURCE_DATA_ENTRY data{};
+    pe::ResourceDataEntry data{};
     const std::uint64_t entry = std::uint64_t{root} + at;
     if (is_directory || entry > 0xFFFFFFFFU - sizeof data ||
         !read(static_cast<std::uint32_t>(entry), &data, sizeof data)) {
@@ -218,7 +195,7 @@ VersionFacts version_in_image(std::uint32_t root, const ImageRead& read) {
 
 VersionFacts version_in_file(const ReadOnlyFile& file, const ProgramHeaders& headers) {
     const std::uint32_t size = headers.mapped_size();
-    return version_in_image(headers.directory(IMAGE_DIRECTORY_ENTRY_RESOURCE).VirtualAddress,
+    return version_in_image(headers.directory(pe::kDirectoryResource).VirtualAddress,
                             [&](std::uint32_t rva, void* out, std::uint32_t count) {
                                 if (rva > size || size - rva < count) {
                                     return false;

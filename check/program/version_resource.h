@@ -5,14 +5,13 @@
 // resource calls on a mapping of the file as an image resource, so that no
 // DLL beyond the system's own is needed and nothing of the file runs.
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "check/platform/image_mapping.h"
 #include "check/program/program_headers.h"
 
 namespace check {
@@ -28,7 +27,7 @@ struct VersionFacts {
 
 // The facts of the version resource of `mapping`, an image resource mapping
 // of an image of `image_size` bytes as the platform maps it.
-VersionFacts version_of(HMODULE mapping, std::uint32_t image_size);
+VersionFacts version_of(const ImageMapping& mapping, std::uint32_t image_size);
 
 // The facts of a version resource's bytes, as the resource holds them.
 VersionFacts parse_version_resource(const std::uint8_t* data, std::size_t size);

@@ -1,8 +1,8 @@
 #include "check/running/module_version.h"
 
-#include <windows.h>
-
 #include <cstdint>
+
+#include "check/program/pe_format.h"
 
 namespace check {
 namespace {
@@ -40,20 +40,20 @@ bool module_version(const OpenedProcess& process, const ModuleEntry& module, Ver
     facts = {};
     const ModuleReader reader(process, module);
     bool failed = false;
-    IMAGE_DOS_HEADER dos{};
+    pe::DosHeader dos{};
     if (!reader.read(0, &dos, sizeof dos, fault, failed)) {
         return !failed;
     }
-    IMAGE_NT_HEADERS32 nt{};
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE ||
+    pe::NtHeaders32 nt{};
+    if (dos.e_magic != pe::kDosSignature ||
         !reader.read(static_cast<std::uint32_t>(dos.e_lfanew), &nt, sizeof nt, fault, failed)) {
         return !failed;
     }
-    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC ||
-        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_RESOURCE) {
+    if (nt.Signature != pe::kNtSignature || nt.OptionalHeader.Magic != pe::kOptional32Magic ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= pe::kDirectoryResource) {
         return true;
     }
-    const std::uint32_t root = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+    const std::uint32_t root = nt.OptionalHeader.DataDirectory[pe::kDirectoryResource].VirtualAddress;
     facts = version_in_image(root, [&](std::uint32_t rva, void* out, std::uint32_t size) {
         return !failed && reader.read(rva, out, size, fault, failed);
     });

@@ -1,16 +1,14 @@
 #include "check/running/running_block.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <utility>
 
 #include "check/folder/plugin_copies.h"
+#include "check/platform/error_codes.h"
 #include "check/platform/file_names.h"
-#include "check/platform/wine_overrides.h"
-#include "check/program/file_reader.h"
+#include "check/platform/system_folder.h"
 #include "check/program/program_file.h"
 #include "check/running/build_fields.h"
 #include "check/running/module_version.h"
@@ -35,7 +33,7 @@ void refuse(const ProcessPlatform& platform, std::uint32_t id, const ReadFault& 
     }
     facts.reading = ProcessReading::refused;
     facts.error = fault.error;
-    if (fault.error != ERROR_ACCESS_DENIED) {
+    if (fault.error != kErrorAccessDenied) {
         facts.refusal = ReadRefusal::platform_error;
     } else if (platform.own_elevation() != Elevation::elevated &&
                platform.elevation(id) != Elevation::not_elevated) {
@@ -271,7 +269,7 @@ Reading read_process(const OpenedProcess& process, const GameFolder& folder, con
     std::vector<ModuleEntry> modules;
     unsigned long error = 0;
     if (!process.modules(modules, error) || modules.empty()) {
-        fault = process.fault(modules.empty() && error == 0 ? ERROR_PARTIAL_COPY : error);
+        fault = process.fault(modules.empty() && error == 0 ? kErrorPartialCopy : error);
         return fault.ended ? Reading::failed : Reading::not_started;
     }
     BuildFields main_image{};
@@ -342,7 +340,7 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
             if (!process.opened()) {
                 // A process that has gone is not running; one that refuses
                 // to be opened can be told by its name alone.
-                if (process.open_error() == ERROR_INVALID_PARAMETER) {
+                if (process.open_error() == kErrorInvalidParameter) {
                     continue;
                 }
                 refuse(platform, entry.id, {false, process.open_error()}, facts);

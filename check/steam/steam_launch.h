@@ -10,7 +10,7 @@
 #include <string>
 
 #include "check/platform/read_only_source.h"
-#include "check/platform/wine_overrides.h"
+#include "check/wine/wine_overrides.h"
 
 namespace check {
 

@@ -162,8 +162,9 @@ std::wstring loader_line(const Loader& loader, const FolderFacts& facts, std::si
 
 std::wstring wine_note(const FolderFacts& facts, const WineNoteFacts& note) {
     const std::wstring& name = facts.folder->loaders[note.loader].name;
-    const wchar_t* text =
-        note.order == WineLoadOrder::native_only ? texts::kWineNativeOnly : texts::kWineBuiltinFirst;
+    const wchar_t* text = note.order == WineLoadOrder::native_only ? texts::kWineNativeOnly
+                          : note.order == WineLoadOrder::disabled  ? texts::kWineDisabled
+                                                                   : texts::kWineBuiltinFirst;
     std::wstring line =
         fill(text, {{L"name", printable(name)}, {L"stem", printable(without_extension(name))}});
     // Steam's options, read, leave the loader as the note tells; when they

@@ -1,5 +1,6 @@
 #include "check/words/program_lines.h"
 
+#include "check/platform/error_codes.h"
 #include "check/platform/printable.h"
 #include "check/words/report_texts.h"
 #include "check/words/text_format.h"

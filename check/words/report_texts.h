@@ -260,6 +260,9 @@ inline constexpr const wchar_t* kWineBuiltinFirst =
 inline constexpr const wchar_t* kWineNativeOnly =
     L"  note: under Wine, {name} here is set native only, so the game cannot reach the system's own {name} "
     L"through it and fails; set it native then builtin: WINEDLLOVERRIDES=\"{stem}=n,b\" %command%";
+inline constexpr const wchar_t* kWineDisabled =
+    L"  note: under Wine, {name} here is disabled, so the game cannot start; set it native then builtin: "
+    L"WINEDLLOVERRIDES=\"{stem}=n,b\" %command%";
 inline constexpr const wchar_t* kForPrograms = L", for {programs}";
 inline constexpr const wchar_t* kSteamDoesNotSet =
     L" (Steam's launch options for this game, AppID {app}, do not set it; options typed in the last minutes "

@@ -1,5 +1,6 @@
 #include "check/words/running_lines.h"
 
+#include "check/platform/error_codes.h"
 #include "check/platform/printable.h"
 #include "check/program/program_file.h"
 #include "check/words/report_texts.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "check/platform/wine_overrides.h"
+#include "check/wine/wine_overrides.h"
 #include "tests/check/check_process.h"
 #include "tests/check/registry_value.h"
 #include "tests/check/sample_programs.h"
@@ -712,7 +712,9 @@ TEST(Agreement, WinesSettingsAsTheCheckReadsThemAreThoseWineLoadsBy) {
         ASSERT_TRUE(loaded.ended);
         const bool folder_file_loaded = GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES;
         EXPECT_EQ(folder_file_loaded, c.native) << "what Wine loaded";
-        EXPECT_EQ(order != check::WineLoadOrder::builtin_first, c.native) << "what the check reads";
+        const bool native =
+            order == check::WineLoadOrder::native_then_builtin || order == check::WineLoadOrder::native_only;
+        EXPECT_EQ(native, c.native) << "what the check reads";
     }
 }
 
@@ -735,7 +737,7 @@ public:
 
     // The load order by what Wine 8 does when the program loads the DLL:
     // whether it loads the folder's file, and whether that file then loads
-    // the system's own DLL of its name.
+    // the system's own DLL of its name; or, where neither loads, disabled.
     check::WineLoadOrder order_wine_loads() const {
         const std::wstring loaded = game_.file(L"dinput8.dll.loaded");
         const std::wstring builtin = game_.file(L"dinput8.dll.builtin");
@@ -743,7 +745,9 @@ public:
         DeleteFileW(builtin.c_str());
         const Finished run = run_program(program(), {L"dinput8.dll"}, folder());
         if (!run.ended || GetFileAttributesW(loaded.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            return check::WineLoadOrder::builtin_first;
+            // The program's exit code counts the DLLs that did not load.
+            return run.ended && run.exit_code == 1 ? check::WineLoadOrder::disabled
+                                                   : check::WineLoadOrder::builtin_first;
         }
         return GetFileAttributesW(builtin.c_str()) == INVALID_FILE_ATTRIBUTES
                    ? check::WineLoadOrder::native_only
@@ -762,6 +766,8 @@ const char* order_name(check::WineLoadOrder order) {
             return "native then builtin";
         case check::WineLoadOrder::native_only:
             return "native only";
+        case check::WineLoadOrder::disabled:
+            return "disabled";
     }
     return "?";
 }
@@ -778,6 +784,8 @@ TEST(Agreement, EachFormOfASettingReadsAsWineLoadsBy) {
     const struct {
         std::wstring modes;
         Order wine_loads;
+        DWORD type = REG_SZ;
+        bool with_zero = true;
     } cases[] = {
         {L"n,b", Order::native_then_builtin},
         {L"n b", Order::native_then_builtin},
@@ -794,17 +802,48 @@ TEST(Agreement, EachFormOfASettingReadsAsWineLoadsBy) {
         {L"native\0builtin"s, Order::native_only},  // up to its first zero
         {L"b,b", Order::builtin_first},
         {L"b,n", Order::builtin_first},
-        {L"x", Order::builtin_first},
+        {L"x", Order::disabled},
+        {L"", Order::disabled},
+        // Any type, read as text to its first zero.
+        {L"native,builtin", Order::native_then_builtin, REG_EXPAND_SZ},
+        {L"n,b", Order::native_then_builtin, REG_BINARY, false},
+        {L"native\0builtin\0"s, Order::native_only, REG_MULTI_SZ},
+        {L"n\0,b\0"s, Order::native_only, REG_MULTI_SZ},
+        // Into a buffer of 80 bytes: 33 characters and the zero fit, 34
+        // do not, and count as no setting.
+        {L"n,b" + std::wstring(30, L','), Order::native_then_builtin},
+        {L"n,b" + std::wstring(31, L','), Order::builtin_first},
+        {L"n,b" + std::wstring(31, L','), Order::native_then_builtin, REG_BINARY, false},
+        {L"n,b" + std::wstring(31, L',') + L'\0', Order::builtin_first, REG_BINARY, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.modes));
-        const ScopedRegistryValue value(PlantedDinput8::key(), L"dinput8", c.modes);
+        SCOPED_TRACE(testing::PrintToString(c.modes) + " of type " + std::to_string(c.type));
+        const ScopedRegistryValue value(PlantedDinput8::key(), L"dinput8", c.type,
+                                        utf16_bytes(c.with_zero ? c.modes + L'\0' : c.modes));
         ASSERT_TRUE(value.created());
         EXPECT_STREQ(order_name(game.order_wine_loads()), order_name(c.wine_loads)) << "what Wine loads";
         EXPECT_STREQ(order_name(check::wine_load_order(game.dll(), PlantedDinput8::kProgram)),
                      order_name(c.wine_loads))
             << "what the check reads";
     }
+}
+
+// The check itself, reading Wine's real registry: a value for the folder's
+// DLL by its path alone, empty, which disables the DLL, so that the
+// program cannot load it at all.
+TEST(Agreement, TheCheckTellsADllThatWinesSettingsDisable) {
+    const PlantedDinput8 game;
+    const ScopedRegistryValue value(L"Software\\Wine\\DllOverrides", game.folder() + L"\\dinput8", L"");
+    ASSERT_TRUE(value.created());
+    EXPECT_STREQ(order_name(game.order_wine_loads()), "disabled");
+    const Finished checked = run_program(build_file("VASPERINE_CHECK"), {game.program()}, game.folder());
+    ASSERT_TRUE(checked.ended);
+    const std::vector<std::string> lines = output_lines(checked.output);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "  note: under Wine, dinput8.dll here is disabled, so the game cannot start; set it "
+                         "native then builtin: WINEDLLOVERRIDES=\"dinput8=n,b\" %command%"),
+              1)
+        << checked.output;
 }
 
 // This process's WINEDLLOVERRIDES, as long as it is: the platform's call

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/answer/answer.h"
@@ -19,6 +21,8 @@
 #include "check/folder/plugin_copies.h"
 #include "check/folder/program_check.h"
 #include "check/platform/file_names.h"
+#include "check/platform/system_folder.h"
+#include "check/platform/wine_settings.h"
 #include "check/program/program_file.h"
 #include "check/program/version_resource.h"
 #include "check/report.h"
@@ -188,7 +192,45 @@ void write_in_folders(const ScratchFolder& folder, const std::wstring& path, con
 // A platform of the test's choosing: not under Wine, so that the block has
 // no Wine notes, with the ANSI code page given.
 check::FolderPlatform not_under_wine(unsigned code_page) {
-    return {false, code_page, L""};
+    return {false, code_page, &check::this_system_wine_settings()};
+}
+
+// Wine's settings of the test's choosing, in place of this system's: the
+// environment's WINEDLLOVERRIDES, registry values by key and name, and
+// the DLLs of Wine's own. No test of the folder writes the real registry.
+class FakeWineSettings : public check::WineSettingsSource {
+public:
+    struct Value {
+        std::wstring key;
+        std::wstring name;
+        check::RawRegistryValue value;
+    };
+
+    std::optional<std::wstring> overrides;
+    std::vector<Value> values;
+    std::vector<std::wstring> system_files;
+
+    std::optional<std::wstring> dll_overrides() const override { return overrides; }
+
+    std::optional<check::RawRegistryValue> user_value(const std::wstring& key,
+                                                      const std::wstring& name) const override {
+        for (const Value& value : values) {
+            if (check::same_name(value.key, key) && check::same_name(value.name, name)) {
+                return value.value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool system_folder_holds_file(std::wstring_view name) const override {
+        return std::any_of(system_files.begin(), system_files.end(),
+                           [name](const std::wstring& file) { return check::same_name(file, name); });
+    }
+};
+
+// A registry value of text, with its zero.
+check::RawRegistryValue text_value(const std::wstring& modes) {
+    return {check::kRegistryText, utf16_bytes(modes + L'\0')};
 }
 
 Lines block_on(const ScratchFolder& folder, const check::FolderPlatform& platform) {
@@ -988,9 +1030,7 @@ TEST(Folder, AVersionResourceRunningPastTheImageIsNotReadBeyondIt) {
     check::ProgramFile module;
     ASSERT_EQ(module.open(path, true).fault, check::FileFault::none);
     const std::uint32_t image_size = module.headers().mapped_size();
-    auto* const past = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(module.mapping()) &
-                                                       ~std::uintptr_t{3}) +
-                       image_size;
+    auto* const past = reinterpret_cast<std::uint8_t*>(module.mapping().base()) + image_size;
     // The data's size runs a megabyte past its start.
     constexpr std::size_t kBeyond = 0x00100000;
     MEMORY_BASIC_INFORMATION region{};
@@ -1104,53 +1144,68 @@ std::string native_only_note(const std::string& loader) {
            "=n,b\" %command%";
 }
 
-using RegistryValue = ScopedRegistryValue;
+std::string disabled_note(const std::string& loader) {
+    const std::string stem = loader.substr(0, loader.size() - 4);
+    return "  note: under Wine, " + loader +
+           " here is disabled, so the game cannot start; set it native then builtin: WINEDLLOVERRIDES=\"" +
+           stem + "=n,b\" %command%";
+}
 
 // Under Wine a loader whose name Wine has a DLL of runs only when set native
 // first, and hands the game's calls on only when set builtin after: by the
 // environment, else by the key of the program that reaches it, else by the
-// key for every program. Made-up DLL names, which a system folder of the
-// test's own holds, keep the registry values of these cases away from
-// every other test's.
+// key for every program, each value read as Wine 8 reads it. Wine's
+// settings and its own DLLs are the test's, given in place of this
+// system's.
 TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
+    using namespace std::string_literals;
     const ScratchFolder game(L"vasperine-wine");
-    const ScratchFolder system(L"vasperine-system");
-    for (const char letter : std::string("abcdfghijk")) {
+    FakeWineSettings settings;
+    for (const char letter : std::string("abcdfghijkmnopqr")) {
         const std::wstring name = from_utf8(std::string("vasperineproxy") + letter + ".dll");
         game.write(name, dll_holding(dot_pattern_kind(), letter == 'k'));
-        system.write(name, {});
+        settings.system_files.push_back(name);
     }
     // A name that Wine has no DLL of: the folder's file loads whatever the
     // settings.
     game.write(L"vasperineproxye.dll", dll_holding(dot_pattern_kind()));
     // A name with dots, which the note's setting names whole but ".dll".
     game.write(L"vasperine.proxy.l.dll", dll_holding(dot_pattern_kind()));
-    system.write(L"vasperine.proxy.l.dll", {});
+    settings.system_files.emplace_back(L"vasperine.proxy.l.dll");
     game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxyg.dll", "vasperineproxyi.dll",
-                                         "vasperineproxyj.dll"}));
+                                         "vasperineproxyj.dll", "vasperineproxym.dll", "vasperineproxyn.dll",
+                                         "vasperineproxyo.dll", "vasperineproxyp.dll", "vasperineproxyq.dll",
+                                         "vasperineproxyr.dll"}));
     game.write(L"launcher.exe",
                program(narrow("vasperineproxyg.dll vasperineproxyi.dll vasperineproxyj.dll")));
     game.write(L"tool.exe", program({}));
 
     const std::wstring global = L"Software\\Wine\\DllOverrides";
     const std::wstring own = L"Software\\Wine\\AppDefaults\\game.exe\\DllOverrides";
-    const RegistryValue values[] = {
-        {global, L"vasperineproxyb", L"native,builtin"},  // the environment wins
-        {global, L"*VasperineProxyC", L"n,b"},
-        {own, L"vasperineproxyg", L"n,b"},  // for game.exe only
-        {own, L"vasperineproxyi", L"n"},    // over the key for every program
-        {global, L"vasperineproxyi", L"n,b"},
+    settings.values = {
+        {global, L"vasperineproxyb", text_value(L"native,builtin")},  // the environment wins
+        {global, L"*VasperineProxyC", text_value(L"n,b")},
+        {own, L"vasperineproxyg", text_value(L"n,b")},  // for game.exe only
+        {own, L"vasperineproxyi", text_value(L"n")},    // over the key for every program
+        {global, L"vasperineproxyi", text_value(L"n,b")},
+        // Any type, read as text up to its first zero.
+        {global, L"vasperineproxym", {check::kRegistryExpandableText, utf16_bytes(L"native,builtin\0"s)}},
+        {global, L"vasperineproxyn", {check::kRegistryBinary, utf16_bytes(L"n,b")}},
+        {global, L"vasperineproxyo", {check::kRegistryTexts, utf16_bytes(L"native\0,builtin\0\0"s)}},
+        // 34 characters: too long for Wine to read, so as none.
+        {global, L"vasperineproxyp", text_value(L"native,builtin" + std::wstring(20, L' '))},
+        // Empty: the DLL disabled.
+        {global, L"vasperineproxyr", text_value(L"")},
     };
-    const ScopedEnvironmentVariable overrides(
-        L"WINEDLLOVERRIDES", L"mscoree,mshtml=;VasperineProxyA=n,b;vasperineproxyb.dll=b;vasperineproxyf=n;" +
-                                 game.path() + L"\\VASPERINEPROXYH.DLL=n,b");
+    settings.overrides = L"mscoree,mshtml=;VasperineProxyA=n,b;vasperineproxyb.dll=b;vasperineproxyf=n;" +
+                         game.path() + L"\\VASPERINEPROXYH.DLL=n,b;vasperineproxyq=";
 
     check::GameFolders folders;
     for (const wchar_t* name : {L"tool.exe", L"launcher.exe", L"game.exe", L"GAME.EXE"}) {
         check::check_program(game.file(name), &folders);
     }
     const check::GameFolder& folder = folders.folder(game.path());
-    check::FolderPlatform platform{true, 1252, system.path()};
+    check::FolderPlatform platform{true, 1252, &settings};
     Lines notes;
     for (const std::string& line : utf8_lines(check::folder_block(folder, platform))) {
         if (line.rfind("  note: ", 0) == 0) {
@@ -1160,7 +1215,9 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     // The loaders that no program reaches get none.
     EXPECT_EQ(notes, (Lines{wine_note("vasperineproxyg.dll") + ", for launcher.exe",
                             native_only_note("vasperineproxyi.dll") + ", for game.exe",
-                            wine_note("vasperineproxyj.dll")}));
+                            wine_note("vasperineproxyj.dll"), native_only_note("vasperineproxyo.dll"),
+                            wine_note("vasperineproxyp.dll"), disabled_note("vasperineproxyq.dll"),
+                            disabled_note("vasperineproxyr.dll")}));
 
     // With no program checked, each loader's note is as the settings
     // without a program's own have it.
@@ -1174,7 +1231,9 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
     EXPECT_EQ(without_programs,
               (Lines{wine_note("vasperine.proxy.l.dll"), wine_note("vasperineproxyb.dll"),
                      wine_note("vasperineproxyd.dll"), native_only_note("vasperineproxyf.dll"),
-                     wine_note("vasperineproxyg.dll"), wine_note("vasperineproxyj.dll")}));
+                     wine_note("vasperineproxyg.dll"), wine_note("vasperineproxyj.dll"),
+                     native_only_note("vasperineproxyo.dll"), wine_note("vasperineproxyp.dll"),
+                     disabled_note("vasperineproxyq.dll"), disabled_note("vasperineproxyr.dll")}));
 
     // Not under Wine, none of it applies.
     platform.under_wine = false;
@@ -1189,18 +1248,18 @@ TEST(Folder, UnderWineNotesEachLoaderByTheSettingsOfTheProgramsThatReachIt) {
 // leaves no program; a loader of another folder or name counts for none.
 TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
     const ScratchFolder game(L"vasperine-wine-seen");
-    const ScratchFolder system(L"vasperine-system-seen");
     game.write(L"vasperineproxys.dll", dll_holding(dot_pattern_kind()));
-    system.write(L"vasperineproxys.dll", {});
     game.write(L"game.exe", program({}, {"KERNEL32.dll", "vasperineproxys.dll"}));
     game.write(L"launcher.exe", program({}, {"KERNEL32.dll", "vasperineproxys.dll"}));
-    const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
+    FakeWineSettings settings;
+    settings.system_files = {L"vasperineproxys.dll"};
+    settings.overrides = L"mscoree,mshtml=";
     check::GameFolders folders;
     for (const wchar_t* name : {L"game.exe", L"launcher.exe"}) {
         check::check_program(game.file(name), &folders);
     }
     const check::GameFolder& folder = folders.folder(game.path());
-    const check::FolderPlatform platform{true, 1252, system.path()};
+    const check::FolderPlatform platform{true, 1252, &settings};
     const auto notes = [&folder, &platform](const std::vector<check::LoadedLoader>& loaded) {
         Lines found;
         for (const std::string& line : utf8_lines(check::folder_block(folder, platform, loaded))) {
@@ -1212,11 +1271,10 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
     };
     const std::wstring& here = game.path();
     // Set native only, the loader fails the game that runs it all the same.
-    {
-        const ScopedEnvironmentVariable native(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;vasperineproxys=n");
-        const std::string note = native_only_note("vasperineproxys.dll");
-        EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}), Lines{note});
-    }
+    settings.overrides = L"mscoree,mshtml=;vasperineproxys=n";
+    EXPECT_EQ(notes({{here, L"game.exe", L"vasperineproxys.dll"}}),
+              Lines{native_only_note("vasperineproxys.dll")});
+    settings.overrides = L"mscoree,mshtml=";
     const std::string note = wine_note("vasperineproxys.dll");
     EXPECT_EQ(notes({}), Lines{note});
     EXPECT_EQ(notes({{here, L"GAME.EXE", L"VasperineProxyS.dll"}}), Lines{note + ", for launcher.exe"});
@@ -1224,16 +1282,19 @@ TEST(Folder, UnderWineNoNoteCountsAProgramSeenRunningWithTheLoader) {
         notes({{here, L"game.exe", L"vasperineproxys.dll"}, {here, L"launcher.exe", L"vasperineproxys.dll"}}),
         Lines{});
     EXPECT_EQ(
-        notes({{system.path(), L"game.exe", L"vasperineproxys.dll"}, {here, L"game.exe", L"other.dll"}}),
+        notes({{here + L"\\other", L"game.exe", L"vasperineproxys.dll"}, {here, L"game.exe", L"other.dll"}}),
         Lines{note});
 }
 
-// The system's own folder: Wine has a DLL named dinput8.dll, none named
-// vorbisfile.dll.
+// This system's own folder and settings: Wine has a DLL named dinput8.dll,
+// none named vorbisfile.dll, and a folder named fakeload.dll is no DLL.
 TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {
     const ScratchFolder game(L"vasperine-wine-own");
     game.write(L"dinput8.dll", dll_holding(dot_pattern_kind()));
     game.write(L"vorbisfile.dll", dll_holding(dot_pattern_kind()));
+    game.write(L"fakeload.dll", dll_holding(dot_pattern_kind()));
+    const std::wstring fakeload = check::path_in(check::system_folder(), L"fakeload.dll");
+    ASSERT_TRUE(CreateDirectoryW(fakeload.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     const ScopedEnvironmentVariable overrides(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
     Lines notes;
     for (const std::string& line : folder_lines(game)) {
@@ -1241,6 +1302,7 @@ TEST(Folder, UnderWineNotesOnlyTheLoadersThatWineHasADllOf) {
             notes.push_back(line);
         }
     }
+    RemoveDirectoryW(fakeload.c_str());
     EXPECT_EQ(notes, Lines{wine_note("dinput8.dll")});
 }
 

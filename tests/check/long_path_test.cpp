@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "check/program/file_reader.h"
+#include "check/platform/file_names.h"
 #include "tests/check/scratch_folder.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "check/platform/wine_overrides.h"
+#include "check/wine/wine_overrides.h"
 #include "tests/check/check_process.h"
 #include "tests/check/scratch_folder.h"
 #include "tests/check/test_program.h"

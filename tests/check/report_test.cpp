@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "check/folder/program_check.h"
-#include "check/program/file_reader.h"
+#include "check/platform/error_codes.h"
+#include "check/platform/file_reader.h"
 #include "check/program/program_file.h"
 #include "check/words/program_lines.h"
 #include "tests/check/scratch_folder.h"
@@ -507,7 +508,7 @@ TEST(Report, ShowsTheBytesAndTheSectionThatThePlatformMaps) {
             ADD_FAILURE() << "the check refuses what the platform maps";
             continue;
         }
-        const auto base = reinterpret_cast<std::uintptr_t>(program.mapping()) & ~std::uintptr_t{3};
+        const std::uintptr_t base = program.mapping().base();
         // Every byte of the image that the mapping lets the test read, as
         // the check reads it from the file.
         const std::uint32_t image_size = program.headers().mapped_size();

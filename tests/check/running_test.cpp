@@ -21,10 +21,13 @@
 #include <vector>
 
 #include "check/folder/folder_report.h"
+#include "check/platform/error_codes.h"
+#include "check/platform/file_names.h"
 #include "check/platform/numbers.h"
-#include "check/platform/wine_overrides.h"
+#include "check/platform/system_folder.h"
 #include "check/program/program_file.h"
 #include "check/running/running_block.h"
+#include "check/wine/wine_overrides.h"
 #include "check/words/running_lines.h"
 #include "tests/check/check_process.h"
 #include "tests/check/registry_value.h"

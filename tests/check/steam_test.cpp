@@ -16,13 +16,13 @@
 #include "check/answer/answer.h"
 #include "check/folder/folder_report.h"
 #include "check/folder/loader_kinds.h"
-#include "check/platform/wine_overrides.h"
 #include "check/steam/launch_option_line.h"
 #include "check/steam/launch_options.h"
 #include "check/steam/steam_launch.h"
 #include "check/steam/steam_paths.h"
 #include "check/steam/utf8_text.h"
 #include "check/steam/vdf.h"
+#include "check/wine/wine_overrides.h"
 #include "check/words/answer_lines.h"
 #include "check/words/folder_lines.h"
 #include "tests/check/environment_variable.h"
@@ -648,7 +648,7 @@ struct Told {
 
 Told told_for(const std::wstring& path, const check::ReadOnlySource& source) {
     const GameWithTwoLoaders made = game_with_two_loaders(path);
-    const check::FolderPlatform platform{true, 1252, check::system_folder(), &source};
+    const check::FolderPlatform platform{true, 1252, &check::this_system_wine_settings(), &source};
     const check::FolderFacts facts = check::folder_facts(made.folder, platform);
     Told told;
     for (const std::wstring& line : check::folder_lines(facts)) {

@@ -1,7 +1,9 @@
 // Whether Wine would load a folder's own copy of a DLL: what an overrides
-// string says of one DLL, and what this process's environment and Wine's
-// registry say together. The registry cases write values for a made-up DLL
-// name only, since other tests share this Wine prefix, and remove them.
+// string or a registry value's bytes say of one DLL, and what this
+// process's environment and Wine's registry say together, as the
+// platform's reader of them gives them. The registry cases write values for
+// a made-up DLL name only, since other tests share this Wine prefix, and
+// remove them.
 
 #include <windows.h>
 
@@ -9,8 +11,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "check/platform/wine_overrides.h"
+#include "check/platform/file_names.h"
+#include "check/platform/system_folder.h"
+#include "check/platform/wine_settings.h"
+#include "check/wine/wine_overrides.h"
 #include "tests/check/environment_variable.h"
 #include "tests/check/registry_value.h"
 
@@ -23,6 +29,7 @@ using Order = check::WineLoadOrder;
 constexpr std::optional<Order> kNativeThenBuiltin = Order::native_then_builtin;
 constexpr std::optional<Order> kNativeOnly = Order::native_only;
 constexpr std::optional<Order> kBuiltinFirst = Order::builtin_first;
+constexpr std::optional<Order> kDisabled = Order::disabled;
 constexpr std::optional<Order> kNotNamed = std::nullopt;
 
 struct Case {
@@ -58,7 +65,7 @@ TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
         {L"dinput8=n;b", L"dinput8.dll", kNativeOnly},  // "b" alone is no entry
         {L"dinput8=b,b", L"dinput8.dll", kBuiltinFirst},
         {L"dinput8=b,b,n", L"dinput8.dll", kBuiltinFirst},
-        {L"dinput8=x", L"dinput8.dll", kBuiltinFirst},  // disabled
+        {L"dinput8=x", L"dinput8.dll", kDisabled},  // no mode at all
         // Native alone, which leaves Wine's own DLL out.
         {L"dinput8=n", L"dinput8.dll", kNativeOnly},
         {L"dinput8=native", L"dinput8.dll", kNativeOnly},
@@ -67,7 +74,10 @@ TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
         {L"dinput8=b,n", L"dinput8.dll", kBuiltinFirst},
         {L"dinput8=builtin,native", L"dinput8.dll", kBuiltinFirst},
         {L"dinput8=b", L"dinput8.dll", kBuiltinFirst},
-        {L"dinput8=", L"dinput8.dll", kBuiltinFirst},  // disabled
+        {L"dinput8=", L"dinput8.dll", kDisabled},
+        {L"dinput8= , ", L"dinput8.dll", kDisabled},
+        {L"mscoree,mshtml=", L"mshtml.dll", kDisabled},
+        {L"dinput8=;dinput8=n,b", L"dinput8.dll", kNativeThenBuiltin},
         // Several names share one entry's modes.
         {L"version,winmm,dinput8,dbghelp=n,b", L"dinput8.dll", kNativeThenBuiltin},
         {L"version,winmm,dinput8,dbghelp=n,b", L"dbghelp.dll", kNativeThenBuiltin},
@@ -110,6 +120,42 @@ TEST(WineOverrides, AnOverridesStringGivesTheLoadOrderOfTheDllItNames) {
         EXPECT_EQ(load_order_in(c.overrides, c.dll), c.expected)
             << "WINEDLLOVERRIDES=\"" << testing::PrintToString(std::wstring(c.overrides)) << "\" for "
             << testing::PrintToString(std::wstring(c.dll));
+    }
+}
+
+std::vector<std::uint8_t> with_byte(std::vector<std::uint8_t> bytes) {
+    bytes.push_back(0);
+    return bytes;
+}
+
+// A registry value as Wine 8 reads it: into a buffer that holds 68 bytes
+// of it, as text whatever its type, to its first zero.
+TEST(WineOverrides, ARegistryValueReadsAsWine8ReadsIt) {
+    using namespace std::string_literals;
+    const std::wstring longest(33, L',');  // with its zero, 68 bytes
+    const struct {
+        const char* what;
+        std::uint32_t type;
+        std::vector<std::uint8_t> bytes;
+        std::optional<std::wstring> modes;
+    } cases[] = {
+        {"text", check::kRegistryText, utf16_bytes(L"native,builtin\0"s), L"native,builtin"},
+        {"text without its zero", check::kRegistryText, utf16_bytes(L"n,b"), L"n,b"},
+        {"expandable text", check::kRegistryExpandableText, utf16_bytes(L"native,builtin\0"s),
+         L"native,builtin"},
+        {"UTF-16 in a binary value", check::kRegistryBinary, utf16_bytes(L"n,b"), L"n,b"},
+        {"texts, to the first zero", check::kRegistryTexts, utf16_bytes(L"native\0builtin\0\0"s), L"native"},
+        {"a number, as text", 4, {'n', 0, 0, 0}, L"n"},
+        {"empty text", check::kRegistryText, utf16_bytes(L"\0"s), L""},
+        {"no bytes", check::kRegistryBinary, {}, L""},
+        {"an odd byte left out", check::kRegistryBinary, {'n', 0, ',', 0, 'b'}, L"n,"},
+        {"33 characters and the zero", check::kRegistryText, utf16_bytes(longest + L'\0'), longest},
+        {"34 characters and the zero", check::kRegistryText, utf16_bytes(longest + L",\0"s), std::nullopt},
+        {"68 bytes", check::kRegistryBinary, utf16_bytes(longest + L','), longest + L','},
+        {"69 bytes", check::kRegistryBinary, with_byte(utf16_bytes(longest + L',')), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check::modes_in_value({c.type, c.bytes}), c.modes) << c.what;
     }
 }
 
@@ -185,26 +231,43 @@ TEST_F(WineOverridesOfThisProcess, TheEnvironmentGivesTheLoadOrder) {
 
 TEST_F(WineOverridesOfThisProcess, WithoutTheEnvironmentTheRegistryGivesTheLoadOrder) {
     using namespace std::string_literals;
+    const auto text = [](const std::wstring& modes) { return utf16_bytes(modes + L'\0'); };
+    const std::wstring longest = L"n,b" + std::wstring(30, L',');  // 33 characters
     const struct {
         const wchar_t* value_name;
-        std::wstring modes;
+        DWORD type;
+        std::vector<std::uint8_t> bytes;
         Order order;
     } cases[] = {
-        {L"vasperinetestloader", L"native,builtin", Order::native_then_builtin},
-        {L"VASPERINETESTLOADER", L"n", Order::native_only},
-        {L"*vasperinetestloader", L"n,b", Order::native_then_builtin},
-        {L"vasperinetestloader", L"builtin,native", Order::builtin_first},
-        {L"*VasperineTestLoader", L"", Order::builtin_first},
-        {L"vasperinetestloader", L"n b", Order::native_then_builtin},
-        {L"vasperinetestloader", L"b,b", Order::builtin_first},
-        // A value counts up to its first zero.
-        {L"vasperinetestloader", L"native\0builtin"s, Order::native_only},
+        {L"vasperinetestloader", REG_SZ, text(L"native,builtin"), Order::native_then_builtin},
+        {L"VASPERINETESTLOADER", REG_SZ, text(L"n"), Order::native_only},
+        {L"*vasperinetestloader", REG_SZ, text(L"n,b"), Order::native_then_builtin},
+        {L"vasperinetestloader", REG_SZ, text(L"builtin,native"), Order::builtin_first},
+        {L"*VasperineTestLoader", REG_SZ, text(L""), Order::disabled},
+        {L"vasperinetestloader", REG_SZ, text(L"n b"), Order::native_then_builtin},
+        {L"vasperinetestloader", REG_SZ, text(L"b,b"), Order::builtin_first},
+        // Any type, read as text up to its first zero.
+        {L"vasperinetestloader", REG_SZ, text(L"native\0builtin"s), Order::native_only},
+        {L"vasperinetestloader", REG_EXPAND_SZ, text(L"native,builtin"), Order::native_then_builtin},
+        {L"vasperinetestloader", REG_BINARY, utf16_bytes(L"n,b"), Order::native_then_builtin},
+        {L"vasperinetestloader", REG_MULTI_SZ, utf16_bytes(L"native\0builtin\0\0"s), Order::native_only},
+        // A value too large for Wine's buffer is as none.
+        {L"vasperinetestloader", REG_SZ, text(longest), Order::native_then_builtin},
+        {L"vasperinetestloader", REG_SZ, text(longest + L','), Order::builtin_first},
     };
     for (const auto& c : cases) {
-        const RegistryOverride value(c.value_name, c.modes);
+        const ScopedRegistryValue value(kOverridesKey, c.value_name, c.type, c.bytes);
         ASSERT_TRUE(value.created());
         EXPECT_EQ(wine_load_order(kMadeUpDll, L""), c.order)
-            << testing::PrintToString(std::wstring(c.value_name)) << " = " << testing::PrintToString(c.modes);
+            << testing::PrintToString(std::wstring(c.value_name)) << " of type " << c.type << ", "
+            << c.bytes.size() << " bytes";
+    }
+    // A value too large for Wine's buffer gives way to the next place.
+    {
+        const ScopedRegistryValue too_long(kProgramKey, L"vasperinetestloader", REG_SZ, text(longest + L','));
+        const RegistryOverride global(L"vasperinetestloader", L"n");
+        ASSERT_TRUE(too_long.created() && global.created());
+        EXPECT_EQ(wine_load_order(kMadeUpDll, kProgram), Order::native_only);
     }
     // A value named by the DLL's path counts for the DLL there only.
     const RegistryOverride by_path(L"Z:\\games\\example\\VasperineTestLoader", L"n,b");
@@ -273,13 +336,18 @@ TEST_F(WineOverridesOfThisProcess, ADllThatNeitherNamesLoadsBuiltinFirst) {
 }
 
 // Wine has a DLL of its own for a name when the system folder holds a file
-// of that name.
+// of that name; a folder of that name is none.
 TEST(WineOverrides, WineHasItsOwnDllWhereTheSystemFolderHoldsOne) {
-    const std::wstring system = check::system_folder();
+    const check::WineSettingsSource& system = check::this_system_wine_settings();
+    const std::wstring folder = check::path_in(check::system_folder(), L"fakeload.dll");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(check::wine_has_own_dll(system, L"dinput8.dll"));
     EXPECT_TRUE(check::wine_has_own_dll(system, L"DSOUND.DLL"));
     EXPECT_FALSE(check::wine_has_own_dll(system, L"vorbisfile.dll"));
+    EXPECT_FALSE(check::wine_has_own_dll(system, L"fakeload.dll"));
     EXPECT_FALSE(check::wine_has_own_dll(system, L""));
+    EXPECT_FALSE(check::wine_has_own_dll(system, L"..\\system32\\dinput8.dll"));
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 # stand above all of them:
 #   cmake -DCHECK_DIR=check -P check_layers.cmake
 get_filename_component(CHECK_DIR "${CHECK_DIR}" ABSOLUTE)
-set(layers platform program steam folder running answer words)
+set(layers platform wine program steam folder running answer words)
 
 file(GLOB_RECURSE sources RELATIVE ${CHECK_DIR} ${CHECK_DIR}/*.h ${CHECK_DIR}/*.cpp)
 list(LENGTH layers top)

@@ -5,8 +5,6 @@
 // it is. The check reads the files of a game's folder through this alone:
 // whole files in pieces of one fixed size, and small ranges at offsets.
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +52,7 @@ private:
     bool seek(std::uint64_t offset) const;
     std::size_t read_next(void* out, std::size_t size) const;
 
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    void* handle_ = nullptr;  // the platform's handle; none when not open
     std::uint64_t size_ = 0;
 };
 
@@ -83,9 +81,5 @@ void ReadOnlyFile::read_pieces(std::uint64_t start, std::uint64_t end, std::uint
 // Whether an open failed with `error_code` as another program holds the
 // file and shares it with no reader, as an updater or a scanner may.
 bool held_by_another_program(unsigned long error_code);
-
-// The form of a full path that the platform's file calls take at any
-// length ("\\?\C:\..." or "\\?\UNC\server\share\...").
-std::wstring long_path_form(const std::wstring& full_path);
 
 }  // namespace check

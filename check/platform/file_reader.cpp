@@ -1,21 +1,30 @@
-#include "check/program/file_reader.h"
+#include "check/platform/file_reader.h"
+
+#include <windows.h>
 
 #include <algorithm>
+
+#include "check/platform/file_names.h"
 
 namespace check {
 
 ReadOnlyFile::~ReadOnlyFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
+    if (handle_ != nullptr) {
         CloseHandle(handle_);
     }
 }
 
 bool ReadOnlyFile::open(const std::wstring& path, unsigned long& error_code) {
-    handle_ = CreateFileW(long_path_form(path).c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle = CreateFileW(long_path_form(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_code = GetLastError();
+        return false;
+    }
+    handle_ = handle;
     LARGE_INTEGER size{};
-    if (handle_ == INVALID_HANDLE_VALUE || GetFileSizeEx(handle_, &size) == 0) {
+    if (GetFileSizeEx(handle_, &size) == 0) {
         error_code = GetLastError();
         return false;
     }
@@ -51,20 +60,6 @@ std::size_t ReadOnlyFile::read_next(void* out, std::size_t size) const {
 
 bool held_by_another_program(unsigned long error_code) {
     return error_code == ERROR_SHARING_VIOLATION;
-}
-
-std::wstring long_path_form(const std::wstring& full_path) {
-    if (full_path.rfind(L"\\\\?\\", 0) == 0) {
-        return full_path;
-    }
-    // A device path ("\\.\C:\...") takes that prefix in place of its own.
-    if (full_path.rfind(L"\\\\.\\", 0) == 0) {
-        return L"\\\\?\\" + full_path.substr(4);
-    }
-    if (full_path.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + full_path.substr(2);
-    }
-    return L"\\\\?\\" + full_path;
 }
 
 }  // namespace check

@@ -1,7 +1,7 @@
-#include "check/platform/wine_overrides.h"
+#include "check/wine/wine_overrides.h"
 
-#include <windows.h>
-
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "check/platform/file_names.h"
@@ -86,110 +86,28 @@ std::optional<WineLoadOrder> order_in(std::wstring_view overrides, std::wstring_
     return order;
 }
 
-// The value of this process's environment variable `name`, whole: the
-// platform's call for one variable gives none of 32,768 characters or
-// more, which Wine reads all the same, so the whole block is searched.
-std::optional<std::wstring> environment_variable(std::wstring_view name) {
-    wchar_t* const block = GetEnvironmentStringsW();
-    if (block == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<std::wstring> value;
-    // The block holds "NAME=value" strings, each ending in a zero, and an
-    // empty one after the last.
-    for (const wchar_t* entry = block; *entry != L'\0';) {
-        const std::wstring_view text(entry);
-        // Entries such as "=C:=C:\" begin with '=', which names none.
-        const std::size_t equals = text.find(L'=', 1);
-        if (equals != std::wstring_view::npos && same_name(text.substr(0, equals), name)) {
-            value = std::wstring(text.substr(equals + 1));
-            break;
-        }
-        entry += text.size() + 1;
-    }
-    FreeEnvironmentStringsW(block);
-    return value;
-}
-
-// The registry calls, as KERNEL32 exports them from Windows 7 on and under
-// Wine. Taken from there at run time, they add no DLL to the ones the
-// check imports and loads; where KERNEL32 lacks them, there is no Wine
-// registry to read either.
-struct RegistryCalls {
-    decltype(&RegOpenKeyExW) open;
-    decltype(&RegQueryValueExW) query;
-    decltype(&RegCloseKey) close;
-};
-
-template <typename Function>
-Function kernel32_function(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
-
-std::optional<RegistryCalls> registry_calls() {
-    const RegistryCalls calls{kernel32_function<decltype(&RegOpenKeyExW)>("RegOpenKeyExW"),
-                              kernel32_function<decltype(&RegQueryValueExW)>("RegQueryValueExW"),
-                              kernel32_function<decltype(&RegCloseKey)>("RegCloseKey")};
-    if (calls.open == nullptr || calls.query == nullptr || calls.close == nullptr) {
-        return std::nullopt;
-    }
-    return calls;
-}
-
-// The modes that a value of the key HKCU\<key_path> gives, when there is
-// such a value; the registry matches its name in any case.
-std::optional<std::wstring> registry_modes(const std::wstring& key_path, const std::wstring& value_name) {
-    const std::optional<RegistryCalls> calls = registry_calls();
-    HKEY key = nullptr;
-    if (!calls ||
-        calls->open(HKEY_CURRENT_USER, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    std::optional<std::wstring> modes;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (calls->query(key, value_name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        // Room for a terminator that the value may lack.
-        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-        const std::size_t room = text.size() * sizeof(wchar_t);
-        size = static_cast<DWORD>(room);
-        if (calls->query(key, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &size) == ERROR_SUCCESS) {
-            text.resize(std::wstring_view(text.c_str()).size());
-            modes = text;
-        }
-    }
-    calls->close(key);
-    return modes;
-}
+// What Wine 8 reads of a registry value: it asks for the value into a
+// buffer of 80 bytes, of which a header of 12 takes the first, so that a
+// value of more than 68 bytes (a text of 34 characters or more with its
+// zero) is not read at all, as if it were not there. What it reads it takes
+// as text whatever the value's type, up to its first zero.
+constexpr std::size_t kValueBuffer = 80;
+constexpr std::size_t kValueHeader = 12;
 
 }  // namespace
 
-bool running_under_wine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+std::optional<std::wstring> modes_in_value(const RawRegistryValue& value) {
+    if (value.bytes.size() > kValueBuffer - kValueHeader) {
+        return std::nullopt;
+    }
+    std::wstring text(value.bytes.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), value.bytes.data(), text.size() * sizeof(wchar_t));
+    text.resize(std::min(text.find(L'\0'), text.size()));
+    return text;
 }
 
-std::wstring system_folder() {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder;
-        }
-        folder.resize(length);
-    }
-}
-
-bool wine_has_own_dll(const std::wstring& folder, std::wstring_view dll_name) {
-    if (folder.empty() || dll_name.empty() || has_folder(dll_name)) {
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesW(path_in(folder, dll_name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+bool wine_has_own_dll(const WineSettingsSource& settings, std::wstring_view dll_name) {
+    return !dll_name.empty() && !has_folder(dll_name) && settings.system_folder_holds_file(dll_name);
 }
 
 WineLoadOrder load_order_of(std::wstring_view modes) {
@@ -212,7 +130,10 @@ WineLoadOrder load_order_of(std::wstring_view modes) {
         }
         first = mode;
     }
-    return first == Mode::native ? WineLoadOrder::native_only : WineLoadOrder::builtin_first;
+    // No mode at all, as in an empty setting, disables the DLL.
+    return first == Mode::native    ? WineLoadOrder::native_only
+           : first == Mode::builtin ? WineLoadOrder::builtin_first
+                                    : WineLoadOrder::disabled;
 }
 
 std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wstring_view dll_path) {
@@ -224,8 +145,9 @@ std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wst
     return std::nullopt;
 }
 
-WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program) {
-    const std::optional<std::wstring> overrides = environment_variable(L"WINEDLLOVERRIDES");
+WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program,
+                              const WineSettingsSource& settings) {
+    const std::optional<std::wstring> overrides = settings.dll_overrides();
     std::vector<std::wstring> keys;
     if (!program.empty() && !has_folder(program)) {
         keys.push_back(L"Software\\Wine\\AppDefaults\\" + std::wstring(program) + L"\\DllOverrides");
@@ -240,7 +162,8 @@ WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view prog
             }
         }
         for (const std::wstring& key : keys) {
-            if (const std::optional<std::wstring> modes = registry_modes(key, wanted)) {
+            const std::optional<RawRegistryValue> value = settings.user_value(key, wanted);
+            if (const std::optional<std::wstring> modes = value ? modes_in_value(*value) : std::nullopt) {
                 return load_order_of(*modes);
             }
         }

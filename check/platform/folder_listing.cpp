@@ -1,11 +1,9 @@
-#include "check/folder/folder_listing.h"
+#include "check/platform/folder_listing.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <utility>
-
-#include "check/program/file_reader.h"
 
 namespace check {
 

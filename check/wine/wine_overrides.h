@@ -10,24 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "check/platform/wine_settings.h"
+
 namespace check {
 
-// This process runs under Wine: its ntdll.dll exports wine_get_version.
-bool running_under_wine();
-
-// The system folder, where Wine lays out a file for each DLL of its own.
-std::wstring system_folder();
-
-// Whether Wine has a DLL of its own by the name `dll_name`: `folder`, the
-// system folder, holds a file of that name. For another name Wine has
-// nothing to take in place of the folder's file, whatever its settings.
-bool wine_has_own_dll(const std::wstring& folder, std::wstring_view dll_name);
+// Whether Wine has a DLL of its own by the name `dll_name`: the system
+// folder holds a file (not a folder) of that name. For another name Wine
+// has nothing to take in place of the folder's file, whatever its settings.
+bool wine_has_own_dll(const WineSettingsSource& settings, std::wstring_view dll_name);
 
 // How Wine's settings have it load a DLL.
 enum class WineLoadOrder {
-    builtin_first,        // its own DLL first, or the DLL disabled
+    builtin_first,        // its own DLL first
     native_then_builtin,  // the folder's file first, its own one after it
     native_only,          // the folder's file, and never its own one
+    disabled,             // neither: a program that imports it does not start
 };
 
 // The load modes of one setting (`n,b`, `native builtin`, `b`, none...),
@@ -35,8 +32,15 @@ enum class WineLoadOrder {
 // counted by its first letter, `n` or `N` native, `b` or `B` builtin, any
 // other passed over. The first mode decides which DLL loads first; the
 // second of the two ends the setting, and a native first that no builtin
-// follows leaves Wine's own DLL out.
+// follows leaves Wine's own DLL out. A setting of no mode, as an empty
+// one, disables the DLL.
 WineLoadOrder load_order_of(std::wstring_view modes);
+
+// The modes that Wine 8 reads from a registry value: its bytes taken as
+// text, whatever its type, up to its first zero; nullopt, as for no value,
+// where the value is too large for the buffer Wine reads it into (a text
+// of 34 characters or more).
+std::optional<std::wstring> modes_in_value(const RawRegistryValue& value);
 
 // The names by which Wine's settings give the DLL at a path, in the order
 // in which Wine 8 looks for them, each in the environment, then in the
@@ -55,10 +59,11 @@ std::optional<WineLoadOrder> load_order_in(std::wstring_view overrides, std::wst
 
 // The load order that Wine gives the DLL at `dll_path` in the program whose
 // file is named `program` ("game.exe"; empty for no program's own
-// settings), by the first of its names that some place gives: this
-// process's WINEDLLOVERRIDES, whole at any length, a value of
+// settings), by the first of its names that some place of `settings`
+// gives: WINEDLLOVERRIDES, whole at any length, a value of
 // HKCU\Software\Wine\AppDefaults\<program>\DllOverrides, a value of
-// HKCU\Software\Wine\DllOverrides, up to its first zero.
-WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program);
+// HKCU\Software\Wine\DllOverrides, each value as modes_in_value reads it.
+WineLoadOrder wine_load_order(std::wstring_view dll_path, std::wstring_view program,
+                              const WineSettingsSource& settings = this_system_wine_settings());
 
 }  // namespace check
