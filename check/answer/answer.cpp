@@ -1,6 +1,7 @@
 #include "check/answer/answer.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "check/folder/kind_places.h"
@@ -208,14 +209,21 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
             stopped = i;
         }
     }
-    // Of the working loaders it reaches, the first that loads a copy.
+    // Of the working loaders it reaches, the first that loads a copy, the
+    // folder's copy to keep before the others.
+    std::vector<std::size_t> copy_order(facts.copies.copies.size());
+    std::iota(copy_order.begin(), copy_order.end(), std::size_t{0});
+    std::stable_partition(copy_order.begin(), copy_order.end(), [&facts](std::size_t c) {
+        const FoundCopy& found = facts.copies.copies[c].found;
+        return same_name(found.folder + found.name, facts.copies.kept);
+    });
     bool loaded = false;
     for (std::size_t r = 0; r < reached.size() && !loaded; ++r) {
         const std::size_t i = reached[r];
         const Loader& loader = folder.loaders[i];
         for (std::size_t c = 0;
-             c < facts.copies.copies.size() && is_working(loader, placed[i], too_late(i)) && !loaded; ++c) {
-            const ToldCopy& copy = facts.copies.copies[c];
+             c < copy_order.size() && is_working(loader, placed[i], too_late(i)) && !loaded; ++c) {
+            const ToldCopy& copy = facts.copies.copies[copy_order[c]];
             if (loads_copy(loader, placed[i], copy, facts.ansi_code_page)) {
                 loaded = true;
                 unsettled.from_working =

@@ -266,7 +266,11 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
         copy.reached = copy.reached && !changed;
         copy.loads = copy.reached && !damaged && !name_lost && !path_lost;
         copies.count += copy.loads ? 1U : 0U;
-        if (copy.loads && copies.kept.empty()) {
+        // The one to keep: the first that loads, one by the plugin's own
+        // name before any renamed one.
+        const bool better = copies.kept.empty() || (same_name(copy.found.name, kPluginName) &&
+                                                    !same_name(name_part(copies.kept), kPluginName));
+        if (copy.loads && better) {
             copies.kept = copy.found.folder + copy.found.name;
         }
         if (damaged) {

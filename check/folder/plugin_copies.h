@@ -105,7 +105,9 @@ struct ToldCopy {
 struct PluginCopies {
     std::vector<ToldCopy> copies;  // in the order found
     std::size_t count;             // the copies that a loader loads
-    std::wstring kept;             // the one of them to keep, the first found; relative to the folder
+    // The one of them to keep, relative to the folder: the first found, one
+    // by the plugin's own name before any other.
+    std::wstring kept;
 };
 
 // The copies in `folder` and the folders inside it, three deep, a folder's
