@@ -22,27 +22,38 @@ std::wstring copy_state(const CopyCheck& check) {
     return texts::kCopyVersionUnknown;
 }
 
-// For a copy below a folder that the platform renames in a path.
-std::wstring changed_folder_why(const ToldCopy& copy) {
-    const std::wstring& folder = copy.found.changed_folder;
-    std::wstring remedy;
+// The texts of the remedies of a copy that no loader reaches, as one
+// kind of line words them.
+struct RemedyTexts {
+    const wchar_t* delete_it;
+    const wchar_t* move_beside;
+    const wchar_t* move_into;  // {folder}
+};
+
+constexpr RemedyTexts kSoRemedies{texts::kSoDelete, texts::kSoMoveBeside, texts::kSoMoveInto};
+constexpr RemedyTexts kThenRemedies{texts::kThenDelete, texts::kThenMoveBeside, texts::kThenMoveInto};
+
+std::wstring remedy_text(const ToldCopy& copy, const RemedyTexts& words) {
     switch (copy.remedy) {
         case CopyRemedy::delete_it:
-            remedy = texts::kThenDelete;
-            break;
+            return words.delete_it;
         case CopyRemedy::move_beside:
-            remedy = texts::kThenMoveBeside;
-            break;
+            return words.move_beside;
         case CopyRemedy::move_into_subfolder:
-            remedy = fill(texts::kThenMoveInto, {{L"folder", printable(copy.subfolder)}});
-            break;
+            return fill(words.move_into, {{L"folder", printable(copy.subfolder)}});
         case CopyRemedy::none:
             break;
     }
+    return {};
+}
+
+// For a copy below a folder that the platform renames in a path.
+std::wstring changed_folder_why(const ToldCopy& copy) {
+    const std::wstring& folder = copy.found.changed_folder;
     const bool dot = folder.size() >= 2 && folder[folder.size() - 2] == L'.';
     return fill(texts::kFolderNameChanged, {{L"end", dot ? texts::kTheDot : texts::kTheSpace},
                                             {L"folder", printable(folder)},
-                                            {L"remedy", remedy}});
+                                            {L"remedy", remedy_text(copy, kThenRemedies)}});
 }
 
 std::wstring copy_why(const ToldCopy& copy) {
@@ -68,21 +79,7 @@ std::wstring copy_why(const ToldCopy& copy) {
     const std::wstring where = copy.found.folder.empty()
                                    ? std::wstring(texts::kBesideTheGame)
                                    : fill(texts::kInFolder, {{L"folder", printable(copy.found.folder)}});
-    std::wstring remedy;
-    switch (copy.remedy) {
-        case CopyRemedy::delete_it:
-            remedy = texts::kSoDelete;
-            break;
-        case CopyRemedy::move_beside:
-            remedy = texts::kSoMoveBeside;
-            break;
-        case CopyRemedy::move_into_subfolder:
-            remedy = fill(texts::kSoMoveInto, {{L"folder", printable(copy.subfolder)}});
-            break;
-        case CopyRemedy::none:
-            break;
-    }
-    return fill(texts::kNoLoaderLooks, {{L"where", where}, {L"remedy", remedy}});
+    return fill(texts::kNoLoaderLooks, {{L"where", where}, {L"remedy", remedy_text(copy, kSoRemedies)}});
 }
 
 std::wstring copy_line(const ToldCopy& copy) {
