@@ -25,8 +25,19 @@ set(VASPERINE_MODULE_LINK_OPTIONS -nostdlib -Wl,--entry,_DllMain@12 ${VASPERINE_
 # The players' check program: a console program with wide-character entry
 # and APIs, and the language runtimes linked in, so that it imports only
 # DLLs that every Windows has and needs nothing installed.
+# It starts from the runtime's own start-up object alone: the toolchain's
+# usual first object registers the program's unwind tables with the
+# runtime, looking first for the runtime's DLL by name, which Windows and
+# Wine look for along the search path, the program's own folder first.
+# Under Wine each such look lists the whole folder, twice before the first
+# line of the check, and a game's folder may hold a hundred thousand
+# entries. The check is built without exceptions, so that nothing of it
+# unwinds through those tables: a throw ends the program either way.
 set(VASPERINE_CHECK_COMPILE_OPTIONS -municode ${VASPERINE_MODULE_COMPILE_OPTIONS})
-set(VASPERINE_CHECK_LINK_OPTIONS -municode -static ${VASPERINE_PE_LINK_OPTIONS})
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -municode -print-file-name=crt2u.o
+                OUTPUT_VARIABLE VASPERINE_CHECK_START_OBJECT OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(VASPERINE_CHECK_LINK_OPTIONS -municode -static -nostartfiles ${VASPERINE_CHECK_START_OBJECT}
+    ${VASPERINE_PE_LINK_OPTIONS})
 
 # Test programs also link the runtimes statically, so Wine needs no DLLs of
 # the cross toolchain.
