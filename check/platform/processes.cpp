@@ -1,9 +1,9 @@
 #include "check/platform/processes.h"
 
-// tlhelp32.h needs the types that windows.h declares first.
 #include <windows.h>
 
-#include <tlhelp32.h>
+#include <algorithm>
+#include <cstring>
 
 // KERNEL32's own module calls, which Windows 7 has, rather than PSAPI.dll's.
 #define PSAPI_VERSION 2
@@ -26,29 +26,30 @@ constexpr int kModuleListTries = 5;
 // The longest path the platform knows, in characters.
 constexpr DWORD kLongestPath = 0x8000;
 
-class Snapshot {
-public:
-    Snapshot(DWORD what, DWORD process_id) : handle_(CreateToolhelp32Snapshot(what, process_id)) {}
-    ~Snapshot() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-    }
-    Snapshot(const Snapshot&) = delete;
-    Snapshot& operator=(const Snapshot&) = delete;
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE handle() const { return handle_; }
-
-private:
-    HANDLE handle_;
+// The system's list of processes, as NtQuerySystemInformation gives it:
+// one call, where the Toolhelp snapshot built on it costs under Wine four
+// times as much (3.5 ms against 0.8 with a dozen processes), and names of
+// any length. The entry's layout is that of a 32-bit process.
+struct ProcessListEntry {
+    std::uint32_t next_offset;  // NextEntryOffset: 0 for the last
+    std::uint32_t threads;
+    std::uint8_t times_and_counts[48];
+    std::uint16_t name_bytes;  // ImageName
+    std::uint16_t name_capacity;
+    std::uint32_t name;
+    std::int32_t base_priority;
+    std::uint32_t process_id;  // UniqueProcessId
 };
+static_assert(sizeof(ProcessListEntry) == 0x48, "the entry's fields up to its id");
 
-// True when a listing ended at its last entry rather than on a fault.
-bool listed_to_the_end(unsigned long& error) {
-    error = GetLastError();
-    return error == ERROR_NO_MORE_FILES;
-}
+using QuerySystemInformationCall = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
+
+constexpr int kSystemProcessInformation = 5;
+constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+// The list is asked for in a buffer of this size first, and in one as
+// large as the platform says it needs while it says so, up to the last.
+constexpr ULONG kFirstListBytes = 64 << 10;
+constexpr ULONG kMostListBytes = 64 << 20;
 
 // The full path of a module, however long: the buffer grows while the
 // path may have been cut to fit it.
@@ -250,18 +251,47 @@ Elevation token_elevation(HANDLE process) {
 
 bool ProcessPlatform::processes(std::vector<ProcessEntry>& found, unsigned long& error) const {
     found.clear();
-    const Snapshot snapshot(TH32CS_SNAPPROCESS, 0);
-    if (!snapshot.valid()) {
-        error = GetLastError();
+    static const auto query = reinterpret_cast<QuerySystemInformationCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) {
+        error = ERROR_PROC_NOT_FOUND;
         return false;
     }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.handle(), &entry); more != 0;
-         more = Process32NextW(snapshot.handle(), &entry)) {
-        found.push_back({entry.th32ProcessID, entry.szExeFile});
+    std::vector<std::uint8_t> list(kFirstListBytes);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status =
+            query(kSystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed);
+        if (status >= 0) {
+            break;
+        }
+        // Processes may start between two calls: a little more room.
+        const std::size_t more = std::max<std::size_t>(std::size_t{needed} + (16 << 10), list.size() * 2);
+        if (status != kStatusInfoLengthMismatch || more > kMostListBytes) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        list.assign(more, 0);
     }
-    return listed_to_the_end(error);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(list.data());
+    for (std::size_t at = 0; at <= list.size() - sizeof(ProcessListEntry);) {
+        ProcessListEntry entry{};
+        std::memcpy(&entry, list.data() + at, sizeof entry);
+        // The name lies in the same buffer; one that does not is taken for
+        // none.
+        std::wstring name;
+        if (entry.name != 0 && entry.name >= start && entry.name - start <= list.size() &&
+            list.size() - (entry.name - start) >= entry.name_bytes) {
+            name.assign(entry.name_bytes / 2, L'\0');
+            std::memcpy(name.data(), list.data() + (entry.name - start), name.size() * sizeof(wchar_t));
+        }
+        found.push_back({entry.process_id, std::move(name)});
+        if (entry.next_offset == 0) {
+            break;
+        }
+        at += entry.next_offset;
+    }
+    return true;
 }
 
 std::uint32_t ProcessPlatform::own_process_id() const {

@@ -1,12 +1,12 @@
 #pragma once
 
 // The platform's answers about the programs running now: the processes, as
-// KERNEL32's Toolhelp snapshot lists them (for which the check holds no
-// handle), and, through a handle that may only query, read and wait for
-// the process's end, the modules of each, as its own loader's list holds
-// them (read from its memory in one pass and in blocks, as RemoteBlocks
-// reads it), and its memory. Nothing here writes to a process, stops
-// it, starts a thread in it or debugs it.
+// the system lists them (for which the check holds no handle), and,
+// through a handle that may only query, read and wait for the process's
+// end, the modules of each, as its own loader's list holds them (read from
+// its memory in one pass and in blocks, as RemoteBlocks reads it), and its
+// memory. Nothing here writes to a process, stops it, starts a thread in it
+// or debugs it.
 //
 // The calls go through one class, so that tests can stand in for the
 // platform where a real process cannot show a case: one that refuses to be
