@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 // KERNEL32's own module calls, which Windows 7 has, rather than PSAPI.dll's.
@@ -116,11 +117,6 @@ bool read_whole(HANDLE process, std::uintptr_t address, void* out, std::size_t s
 }
 
 template <typename T>
-bool read_whole_at(HANDLE process, std::uint32_t address, T& out) {
-    return read_whole(process, address, &out, sizeof out);
-}
-
-template <typename T>
 bool read_at(RemoteBlocks& memory, std::uint32_t address, T& out) {
     unsigned long error = 0;
     return memory.read(address, &out, sizeof out, error);
@@ -138,10 +134,9 @@ struct ProcessText {
 
 // The entries and their paths lie close together in the process's heap:
 // read through blocks, the list of hundreds of modules takes a few reads.
-bool list_modules_from_loader(const ProcessPlatform& platform, HANDLE process,
+bool list_modules_from_loader(const ProcessPlatform& platform, HANDLE process, RemoteBlocks& memory,
                               std::vector<ModuleEntry>& found) {
     found.clear();
-    RemoteBlocks memory(platform, process);
     std::uint32_t peb = 0;
     std::uint32_t loader_data = 0;
     if (!platform.environment_block(process, peb) || peb == 0 ||
@@ -326,9 +321,9 @@ bool ProcessPlatform::image_path(ProcessHandle process, std::wstring& path, unsi
     }
 }
 
-bool ProcessPlatform::modules(ProcessHandle process, std::vector<ModuleEntry>& found,
+bool ProcessPlatform::modules(ProcessHandle process, RemoteBlocks& memory, std::vector<ModuleEntry>& found,
                               unsigned long& error) const {
-    if (list_modules_from_loader(*this, process, found)) {
+    if (list_modules_from_loader(*this, process, memory, found)) {
         return true;
     }
     for (int tries = 1;; ++tries) {
@@ -389,23 +384,21 @@ bool ProcessPlatform::run_time_ms(ProcessHandle process, std::uint64_t& ms) cons
     return true;
 }
 
-bool ProcessPlatform::working_folder(ProcessHandle process, std::wstring& folder) const {
+bool ProcessPlatform::working_folder(ProcessHandle process, RemoteBlocks& memory,
+                                     std::wstring& folder) const {
     // The process's parameters, which its own loader keeps: the folder it
     // was started from, as a path ending in a backslash.
-    QueryInformationProcessCall query = query_information_process();
-    BasicInformation basic{};
-    ULONG got = 0;
+    std::uint32_t peb = 0;
     std::uint32_t parameters = 0;
     ProcessText text{};
-    if (query == nullptr || query(process, kProcessBasicInformation, &basic, sizeof basic, &got) < 0 ||
-        got != sizeof basic || basic.peb == 0 ||
-        !read_whole_at(process, basic.peb + kPebParameters, parameters) || parameters == 0 ||
-        !read_whole_at(process, parameters + kParametersCurrentFolder, text) || text.buffer == 0 ||
-        text.bytes == 0 || text.bytes % 2 != 0) {
+    unsigned long error = 0;
+    if (!environment_block(process, peb) || peb == 0 || !read_at(memory, peb + kPebParameters, parameters) ||
+        parameters == 0 || !read_at(memory, parameters + kParametersCurrentFolder, text) ||
+        text.buffer == 0 || text.bytes == 0 || text.bytes % 2 != 0) {
         return false;
     }
     folder.assign(text.bytes / 2, L'\0');
-    return read_whole(process, text.buffer, folder.data(), text.bytes);
+    return memory.read(text.buffer, folder.data(), text.bytes, error);
 }
 
 Elevation ProcessPlatform::elevation(std::uint32_t id) const {
@@ -440,6 +433,10 @@ bool ProcessPlatform::file_identity(const std::wstring& path, FileIdentity& iden
                     (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
     }
     return known;
+}
+
+unsigned ProcessPlatform::parallel_calls() const {
+    return UINT_MAX;
 }
 
 const ProcessPlatform& system_processes() {

@@ -19,6 +19,8 @@
 
 namespace check {
 
+class RemoteBlocks;
+
 struct ProcessEntry {
     std::uint32_t id;
     std::wstring exe_name;  // the main image's file name, without its folder
@@ -74,9 +76,11 @@ public:
     virtual bool image_path(ProcessHandle process, std::wstring& path, unsigned long& error) const;
 
     // The process's modules, its main image first, as the process's own
-    // loader lists them, with paths of any length. True with no module for
-    // a process whose loader has not listed any yet.
-    virtual bool modules(ProcessHandle process, std::vector<ModuleEntry>& found, unsigned long& error) const;
+    // loader lists them, with paths of any length, read through `memory`.
+    // True with no module for a process whose loader has not listed any
+    // yet.
+    virtual bool modules(ProcessHandle process, RemoteBlocks& memory, std::vector<ModuleEntry>& found,
+                         unsigned long& error) const;
 
     // The address of the process's environment block, where its loader's
     // data begins.
@@ -96,9 +100,9 @@ public:
     virtual bool run_time_ms(ProcessHandle process, std::uint64_t& ms) const;
 
     // The folder the process was started from, its current folder now, as
-    // its parameters give it, read from its memory; false when it cannot be
-    // read.
-    virtual bool working_folder(ProcessHandle process, std::wstring& folder) const;
+    // its parameters give it, read from its memory through `memory`: they
+    // lie beside the module list's entries; false when it cannot be read.
+    virtual bool working_folder(ProcessHandle process, RemoteBlocks& memory, std::wstring& folder) const;
 
     // Whether the process `id`, or this one, runs elevated.
     virtual Elevation elevation(std::uint32_t id) const;
@@ -106,6 +110,9 @@ public:
 
     // The identity of the file at `path`, which may be in the long path form.
     virtual bool file_identity(const std::wstring& path, FileIdentity& identity) const;
+
+    // How many threads may call it at once: the platform takes any number.
+    virtual unsigned parallel_calls() const;
 };
 
 // The platform itself.

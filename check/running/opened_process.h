@@ -52,9 +52,15 @@ public:
     // The process's modules, as ProcessPlatform::modules lists them; the
     // reads that follow keep within their images.
     bool modules(std::vector<ModuleEntry>& found, unsigned long& error) const {
-        const bool listed = platform_.modules(handle_, found, error);
+        const bool listed = platform_.modules(handle_, memory_, found, error);
         memory_.keep_within_images(found);
         return listed;
+    }
+
+    // The folder it was started from, as ProcessPlatform::working_folder
+    // reads it, through the same blocks.
+    bool working_folder(std::wstring& folder) const {
+        return platform_.working_folder(handle_, memory_, folder);
     }
 
     // Copies all `size` bytes at `address`, or gives why not in `fault`.

@@ -1,14 +1,17 @@
 #include "check/running/running_block.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include "check/folder/plugin_copies.h"
 #include "check/platform/error_codes.h"
 #include "check/platform/file_names.h"
 #include "check/platform/system_folder.h"
+#include "check/platform/two_threads.h"
 #include "check/program/program_file.h"
 #include "check/running/build_fields.h"
 #include "check/running/module_version.h"
@@ -100,7 +103,9 @@ public:
     std::wstring prefix() const { return folder_ + L'\\'; }
 
     // The fields of the system's DLL named `name`; nullptr when it has none.
+    // From any thread.
     const BuildFields* own_dll(const std::wstring& name) {
+        const std::lock_guard<std::mutex> held(lock_);
         for (const Known& known : known_) {
             if (same_name(known.name, name)) {
                 return known.found ? &known.fields : nullptr;
@@ -119,7 +124,44 @@ private:
         BuildFields fields{};
     };
     std::wstring folder_;
+    std::mutex lock_;
     std::deque<Known> known_;  // a deque, so that the fields given out stay where they are
+};
+
+// What the check needs of a checked program's file to tell its processes,
+// read once, when a process of its name is found, from any thread: its
+// identity, for an image named by another path (a short name, another
+// drive), and its header fields, which the main image must have.
+class CheckedFile {
+public:
+    explicit CheckedFile(const CheckedProgram& program) : program_(program) {}
+
+    const CheckedProgram& program() const { return program_; }
+
+    // False when the file cannot be opened.
+    bool identity(const ProcessPlatform& platform, FileIdentity& identity) {
+        std::call_once(identity_read_, [&] {
+            identity_known_ = platform.file_identity(long_path_form(program_.full_path), identity_);
+        });
+        identity = identity_;
+        return identity_known_;
+    }
+    // nullptr when they cannot be read.
+    const BuildFields* fields() {
+        std::call_once(fields_read_, [&] {
+            fields_known_ = file_fields(long_path_form(program_.full_path), fields_, false);
+        });
+        return fields_known_ ? &fields_ : nullptr;
+    }
+
+private:
+    const CheckedProgram& program_;
+    std::once_flag identity_read_;
+    std::once_flag fields_read_;
+    bool identity_known_ = false;
+    FileIdentity identity_{};
+    bool fields_known_ = false;
+    BuildFields fields_{};
 };
 
 bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
@@ -157,7 +199,7 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
 void note_started_elsewhere(const OpenedProcess& process, const GameFolder& folder, const Loader& loader,
                             ProcessFacts& facts) {
     std::wstring working;
-    if (!process.platform().working_folder(process.handle(), working)) {
+    if (!process.working_folder(working)) {
         return;
     }
     std::wstring plain(plain_path(working));
@@ -288,16 +330,110 @@ Reading read_process(const OpenedProcess& process, const GameFolder& folder, con
 // Whether the opened process runs the program whose file is `program`.
 // False also when the process ended before its image could be named; true
 // with `fault` set when it lives on but its image cannot be named, as
-// then the name alone tells.
-bool runs(const OpenedProcess& process, const FileIdentity& program, ReadFault& fault) {
+// then the name alone tells. An image named by the program's own path is
+// its file; one named otherwise is when both paths name the same file,
+// which costs a look at both (under Wine some 0.8 ms each, as the
+// platform asks for the volume's serial number).
+bool runs(const OpenedProcess& process, CheckedFile& program, ReadFault& fault) {
     std::wstring image;
     unsigned long error = 0;
     if (!process.platform().image_path(process.handle(), image, error)) {
         fault = process.fault(error);
         return !fault.ended;
     }
+    if (plain_path(image) == plain_path(program.program().full_path)) {
+        return true;
+    }
     FileIdentity identity{};
-    return process.platform().file_identity(long_path_form(image), identity) && identity == program;
+    FileIdentity program_identity{};
+    return program.identity(process.platform(), program_identity) &&
+           process.platform().file_identity(long_path_form(image), identity) && identity == program_identity;
+}
+
+// One process to read: running, and named as a checked program.
+struct Candidate {
+    CheckedFile* program;
+    const GameFolder* folder;
+    std::uint32_t id;
+};
+
+// What became of one candidate: its facts, unless it is not the program's
+// process after all (it has gone, or runs another file of that name).
+struct CandidateFacts {
+    bool reported = false;
+    ProcessFacts facts;
+};
+
+CandidateFacts read_candidate(const ProcessPlatform& platform, const Candidate& candidate,
+                              SystemFiles& system_files) {
+    CandidateFacts result;
+    const CheckedProgram& program = candidate.program->program();
+    const GameFolder& folder = *candidate.folder;
+    const OpenedProcess process(platform, candidate.id);
+    ProcessFacts& facts = result.facts;
+    facts.shown = program.shown;
+    facts.program = std::wstring(name_part(program.full_path));
+    facts.folder = folder.path;
+    facts.id = candidate.id;
+    ReadFault fault{false, 0};
+    if (!process.opened()) {
+        // A process that has gone is not running; one that refuses to be
+        // opened can be told by its name alone.
+        if (process.open_error() == kErrorInvalidParameter) {
+            return result;
+        }
+        refuse(platform, candidate.id, {false, process.open_error()}, facts);
+    } else if (process.ended() || !runs(process, *candidate.program, fault)) {
+        // Ended before it was opened, though a handle elsewhere keeps it
+        // known: it is not running.
+        return result;
+    } else if (fault.error != 0) {
+        refuse(platform, candidate.id, fault, facts);
+    } else {
+        const Reading reading =
+            read_process(process, folder, candidate.program->fields(), system_files, facts, fault);
+        if (reading == Reading::other_program) {
+            return result;
+        }
+        // What a process that ended meanwhile gave may be cut short.
+        if (reading == Reading::whole && process.ended()) {
+            facts.reading = ProcessReading::ended;
+        } else if (reading == Reading::not_started) {
+            facts.reading = ProcessReading::not_started;
+        } else if (reading == Reading::failed) {
+            refuse(platform, candidate.id, fault, facts);
+        }
+    }
+    if (facts.reading != ProcessReading::whole) {
+        facts.plugins.clear();
+        facts.loaders.clear();
+        facts.sites.clear();
+    }
+    result.reported = true;
+    return result;
+}
+
+// Reads the candidates on a few threads, each taking the next one waiting:
+// under Wine every call about another process waits on the one server
+// process, and several calls at once share its waits (a read of another
+// process costs about 120 us alone, some 70 us each of two at once).
+// At most one thread a processor the check may run on, at most four.
+constexpr unsigned kMostReadingThreads = 4;
+
+std::vector<CandidateFacts> read_candidates(const ProcessPlatform& platform,
+                                            const std::vector<Candidate>& candidates,
+                                            SystemFiles& system_files) {
+    std::vector<CandidateFacts> results(candidates.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < candidates.size(); i = next++) {
+            results[i] = read_candidate(platform, candidates[i], system_files);
+        }
+    };
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(
+        {candidates.size(), platform.parallel_calls(), allowed_processors(), kMostReadingThreads}));
+    run_on_threads(threads, work);
+    return results;
 }
 
 }  // namespace
@@ -312,72 +448,40 @@ RunningReport running_report(const std::vector<CheckedProgram>& programs, GameFo
     }
     std::sort(running.begin(), running.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
-    std::vector<std::uint32_t> reported;
-    SystemFiles system_files;
+    // The name tells the candidates without opening every process; the
+    // file decides.
+    std::deque<CheckedFile> files;
+    std::vector<Candidate> candidates;
     for (const CheckedProgram& program : programs) {
-        FileIdentity identity{};
-        if (!platform.file_identity(long_path_form(program.full_path), identity)) {
-            continue;
-        }
-        BuildFields program_fields{};
-        const bool fields_known = file_fields(long_path_form(program.full_path), program_fields, false);
+        CheckedFile& file = files.emplace_back(program);
         const GameFolder& folder = folders.folder_of(program.full_path);
         for (const ProcessEntry& entry : running) {
-            // The name tells the candidates without opening every process;
-            // the file's identity decides.
-            if (entry.id == platform.own_process_id() ||
-                !same_name(entry.exe_name, name_part(program.full_path)) ||
-                std::find(reported.begin(), reported.end(), entry.id) != reported.end()) {
-                continue;
+            if (entry.id != platform.own_process_id() &&
+                same_name(entry.exe_name, name_part(program.full_path))) {
+                candidates.push_back({&file, &folder, entry.id});
             }
-            const OpenedProcess process(platform, entry.id);
-            ProcessFacts facts;
-            facts.shown = program.shown;
-            facts.program = std::wstring(name_part(program.full_path));
-            facts.folder = folder.path;
-            facts.id = entry.id;
-            ReadFault fault{false, 0};
-            if (!process.opened()) {
-                // A process that has gone is not running; one that refuses
-                // to be opened can be told by its name alone.
-                if (process.open_error() == kErrorInvalidParameter) {
-                    continue;
-                }
-                refuse(platform, entry.id, {false, process.open_error()}, facts);
-            } else if (process.ended() || !runs(process, identity, fault)) {
-                // Ended before it was opened, though a handle elsewhere
-                // keeps it known: it is not running.
-                continue;
-            } else if (fault.error != 0) {
-                refuse(platform, entry.id, fault, facts);
-            } else {
-                const Reading reading = read_process(
-                    process, folder, fields_known ? &program_fields : nullptr, system_files, facts, fault);
-                if (reading == Reading::other_program) {
-                    continue;
-                }
-                // What a process that ended meanwhile gave may be cut short.
-                if (reading == Reading::whole && process.ended()) {
-                    facts.reading = ProcessReading::ended;
-                } else if (reading == Reading::not_started) {
-                    facts.reading = ProcessReading::not_started;
-                } else if (reading == Reading::failed) {
-                    refuse(platform, entry.id, fault, facts);
-                }
-            }
-            if (facts.reading != ProcessReading::whole) {
-                facts.plugins.clear();
-                facts.loaders.clear();
-                facts.sites.clear();
-            }
-            reported.push_back(entry.id);
-            for (const ProcessLoader& loader : facts.loaders) {
-                if (loader.state == LoaderInProcess::loaded_here) {
-                    report.loaded.push_back({folder.path, facts.program, loader.name});
-                }
-            }
-            report.processes.push_back(std::move(facts));
         }
+    }
+    if (candidates.empty()) {
+        return report;
+    }
+    SystemFiles system_files;
+    std::vector<CandidateFacts> results = read_candidates(platform, candidates, system_files);
+    // A process is told once, for the first program it runs.
+    std::vector<std::uint32_t> reported;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        CandidateFacts& result = results[i];
+        if (!result.reported ||
+            std::find(reported.begin(), reported.end(), candidates[i].id) != reported.end()) {
+            continue;
+        }
+        reported.push_back(candidates[i].id);
+        for (const ProcessLoader& loader : result.facts.loaders) {
+            if (loader.state == LoaderInProcess::loaded_here) {
+                report.loaded.push_back({candidates[i].folder->path, result.facts.program, loader.name});
+            }
+        }
+        report.processes.push_back(std::move(result.facts));
     }
     return report;
 }

@@ -178,7 +178,8 @@ TEST(RemoteBlocks, AModuleListAcrossSeveralBlocksIsReadOnceABlock) {
     lay_out_modules(process);
     std::vector<check::ModuleEntry> found;
     unsigned long error = 0;
-    ASSERT_TRUE(process.modules(nullptr, found, error));
+    check::RemoteBlocks memory(process, nullptr);
+    ASSERT_TRUE(process.modules(nullptr, memory, found, error));
     expect_every_module(found);
     // The environment block's, the head's and the entries' two, the paths'
     // two: five blocks, each read once, whole.
@@ -200,7 +201,8 @@ TEST(RemoteBlocks, ABlockThatCannotBeReadWholeIsReadAsAskedBesideOnesThatCan) {
     process.unmap(0x00230000 + 0x8000);
     std::vector<check::ModuleEntry> found;
     unsigned long error = 0;
-    ASSERT_TRUE(process.modules(nullptr, found, error));
+    check::RemoteBlocks memory(process, nullptr);
+    ASSERT_TRUE(process.modules(nullptr, memory, found, error));
     expect_every_module(found);
     EXPECT_LT(process.reads.size(), 20U) << "the blocks' pages read once each";
 }

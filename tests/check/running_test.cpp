@@ -135,8 +135,8 @@ public:
         return known;
     }
 
-    bool modules(check::ProcessHandle process, std::vector<check::ModuleEntry>& found,
-                 unsigned long& error) const override {
+    bool modules(check::ProcessHandle process, check::RemoteBlocks& memory,
+                 std::vector<check::ModuleEntry>& found, unsigned long& error) const override {
         if (seam_ == Seam::ends_when_listed) {
             game_.end();
         }
@@ -152,7 +152,7 @@ public:
         }
         // The list is read from the process's memory through read() too.
         listing_ = true;
-        const bool listed = ProcessPlatform::modules(process, found, error);
+        const bool listed = ProcessPlatform::modules(process, memory, found, error);
         listing_ = false;
         change(found);
         return listed;
@@ -193,6 +193,9 @@ public:
         }
         return ProcessPlatform::run_time_ms(process, ms);
     }
+
+    // Its cases keep state between calls: one thread at a time.
+    unsigned parallel_calls() const override { return 1; }
 
     const std::wstring& folder() const { return folder_; }
     void set_folder(const std::wstring& folder) { folder_ = folder; }
