@@ -38,11 +38,7 @@ constexpr int kFoldersAbove = 3;
 class Output {
 public:
     void line(const std::wstring& text) { written_ = check::write_line(text) && written_; }
-    void lines(const std::vector<std::wstring>& texts) {
-        for (const std::wstring& text : texts) {
-            line(text);
-        }
-    }
+    void lines(const std::vector<std::wstring>& texts) { written_ = check::write_lines(texts) && written_; }
     bool written() const { return written_; }
 
 private:

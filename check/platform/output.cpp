@@ -102,6 +102,20 @@ bool write_line(const std::wstring& line) {
     return write_console_line(console, line);
 }
 
+bool write_lines(const std::vector<std::wstring>& lines) {
+    HANDLE out = standard_output();
+    const bool console_out = is_console(out);
+    PlatformConsole console(out);
+    bool written = true;
+    // Each line is a write of its own, so that a line the output loses is
+    // one line lost, and those after it still come.
+    for (const std::wstring& line : lines) {
+        written =
+            (console_out ? write_console_line(console, line) : write_utf8(out, line + L"\r\n")) && written;
+    }
+    return written;
+}
+
 void hold_own_console_open(const wchar_t* prompt) {
     DWORD processes[2];
     if (!is_console(standard_output()) || GetConsoleProcessList(processes, 2) != 1 || on_unix_terminal()) {

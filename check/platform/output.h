@@ -5,6 +5,7 @@
 // goes as UTF-8, so that scripts and pasted reports read it alike.
 
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -13,6 +14,12 @@ namespace check {
 // lost is no report. To a console, a line wider than it is, in the columns
 // its characters take, wraps at words; to a pipe or a file it stays whole.
 [[nodiscard]] bool write_line(const std::wstring& line);
+
+// The same for each of `lines`, in order, asking once what the output is:
+// under Wine the question costs a call to its server, some 50 us, which is
+// many times what writing a line to a file does. False unless every line
+// was written whole.
+[[nodiscard]] bool write_lines(const std::vector<std::wstring>& lines);
 
 // When the console was opened for this process alone, as it is when a
 // player double-clicks the check, its window closes with the process:
