@@ -21,10 +21,14 @@ namespace check {
 
 class RemoteBlocks {
 public:
-    // 64 KiB: the granularity at which the platform lays out modules and
-    // allocations, so that a module's headers start a block; one such read
-    // costs under Wine what one of a few bytes does.
-    static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
+    // 16 KiB, a divisor of the 64 KiB at which the platform lays out
+    // modules and allocations, so that a module's headers start a block.
+    // Under Wine the server holds every read of another process for some
+    // 80 us and then for the bytes: measured with four threads reading at
+    // once, 78 us a read of 4 bytes, 84 of 4 KiB, 90 of 16 KiB and 121 of
+    // 64 KiB. A process's loader list, its parameters and a small module
+    // each lie within 16 KiB.
+    static constexpr std::size_t kBlockSize = std::size_t{16} << 10;
     // The platform maps memory in pages of this size: a page is read whole
     // or not at all.
     static constexpr std::size_t kPageSize = std::size_t{4} << 10;

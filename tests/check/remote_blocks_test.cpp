@@ -181,10 +181,21 @@ TEST(RemoteBlocks, AModuleListAcrossSeveralBlocksIsReadOnceABlock) {
     check::RemoteBlocks memory(process, nullptr);
     ASSERT_TRUE(process.modules(nullptr, memory, found, error));
     expect_every_module(found);
-    // The environment block's, the head's and the entries' two, the paths'
-    // two: five blocks, each read once, whole.
-    EXPECT_EQ(blocks_read(process).size(), 5U);
-    EXPECT_EQ(process.reads.size(), 5U);
+    // The environment block's, the head's, the entries' two and the paths'
+    // two, each read once, whole.
+    std::set<std::uintptr_t> blocks;
+    const auto span = [&blocks](std::uintptr_t from, std::uintptr_t to) {
+        for (std::uintptr_t at = from; at < to; at += 2) {
+            blocks.insert(at & ~(check::RemoteBlocks::kBlockSize - 1));
+        }
+    };
+    span(MadeUpProcess::kEnvironmentBlock, MadeUpProcess::kEnvironmentBlock + 0x10);
+    span(kLoaderData, kLoaderData + 0x10);
+    span(kFirstEntry, kFirstEntry + kModules * sizeof(Entry));
+    span(kFirstPath, kFirstPath + 2 * 0x1000);
+    ASSERT_GE(blocks.size(), 6U) << "the entries and the paths each across a seam";
+    EXPECT_EQ(blocks_read(process), blocks);
+    EXPECT_EQ(process.reads.size(), blocks.size());
     for (const MadeUpProcess::Read& read : process.reads) {
         EXPECT_EQ(read.address % check::RemoteBlocks::kBlockSize, 0U);
         EXPECT_EQ(read.size, check::RemoteBlocks::kBlockSize);
@@ -195,10 +206,10 @@ TEST(RemoteBlocks, ABlockThatCannotBeReadWholeIsReadAsAskedBesideOnesThatCan) {
     MadeUpProcess process;
     lay_out_modules(process);
     // A page that nothing of the list lies in, in the block of the last
-    // entries (the one across the seam among them), and the first page of
-    // the block of the paths' end.
-    process.unmap(0x00218000);
-    process.unmap(0x00230000 + 0x8000);
+    // entries (the one across the seam among them), and one in the block
+    // of the paths' end.
+    process.unmap(0x00210000 + check::RemoteBlocks::kBlockSize / 2);
+    process.unmap(0x00230000 + check::RemoteBlocks::kBlockSize / 2);
     std::vector<check::ModuleEntry> found;
     unsigned long error = 0;
     check::RemoteBlocks memory(process, nullptr);
