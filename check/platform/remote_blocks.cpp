@@ -52,8 +52,14 @@ const RemoteBlocks::Block& RemoteBlocks::block_of(std::uint64_t at) {
         std::upper_bound(images_.begin(), images_.end(), at,
                          [](std::uint64_t address, const Image& image) { return address < image.start; });
     if (after != images_.begin() && at < std::prev(after)->end) {
-        start = std::max(start, std::prev(after)->start);
-        end = std::min(end, std::prev(after)->end);
+        const Image& image = *std::prev(after);
+        if (image.end - image.start <= kWholeImageSize) {
+            start = image.start;
+            end = image.end;
+        } else {
+            start = std::max(start, image.start);
+            end = std::min(end, image.end);
+        }
     }
     return block_at(start, static_cast<std::size_t>(end - start));
 }

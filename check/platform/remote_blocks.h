@@ -29,6 +29,9 @@ public:
     // 64 KiB. A process's loader list, its parameters and a small module
     // each lie within 16 KiB.
     static constexpr std::size_t kBlockSize = std::size_t{16} << 10;
+    // An image of this size or less is read whole, as one block: its
+    // headers and its resources, which lie apart, in one read.
+    static constexpr std::size_t kWholeImageSize = std::size_t{64} << 10;
     // The platform maps memory in pages of this size: a page is read whole
     // or not at all.
     static constexpr std::size_t kPageSize = std::size_t{4} << 10;
@@ -44,9 +47,10 @@ public:
     bool read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error);
 
     // The modules' images, which the platform maps whole: a block that
-    // starts or ends within one is cut to it, since past an image's end
-    // there may be nothing mapped, and under Wine a read that fails costs
-    // about 10 ms, fifty times one that does not.
+    // starts or ends within one is cut to it, and a small one is read
+    // whole, since past an image's end there may be nothing mapped, and
+    // under Wine a read that fails costs about 10 ms, fifty times one that
+    // does not.
     void keep_within_images(const std::vector<ModuleEntry>& modules);
 
 private:
