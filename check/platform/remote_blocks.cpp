@@ -1,17 +1,24 @@
 #include "check/platform/remote_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
+#include "check/platform/two_threads.h"
+
 namespace check {
 
-const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size_t size) {
+const RemoteBlocks::Block* RemoteBlocks::kept(std::uint64_t start, std::size_t size) const {
     for (const Block& block : blocks_) {
         if (block.start == start && block.size == size) {
-            return block;
+            return &block;
         }
     }
+    return nullptr;
+}
+
+RemoteBlocks::Block RemoteBlocks::read_block(std::uint64_t start, std::size_t size) const {
     Block block{start, size, false, std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size])};
     unsigned long error = 0;
     // A block past the end of the address space cannot be read whole.
@@ -21,6 +28,10 @@ const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size
     if (!block.readable) {
         block.bytes.reset();
     }
+    return block;
+}
+
+const RemoteBlocks::Block& RemoteBlocks::keep(Block block) {
     if (blocks_.size() < kMostBlocks) {
         blocks_.push_back(std::move(block));
         return blocks_.back();
@@ -29,6 +40,36 @@ const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size
     oldest_ = (oldest_ + 1) % kMostBlocks;
     given_up = std::move(block);
     return given_up;
+}
+
+const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size_t size) {
+    const Block* block = kept(start, size);
+    return block != nullptr ? *block : keep(read_block(start, size));
+}
+
+void RemoteBlocks::prefetch(const std::vector<std::uintptr_t>& addresses, unsigned threads) {
+    std::vector<Span> wanted;
+    for (const std::uintptr_t at : addresses) {
+        const Span span = span_of(at);
+        const bool known = kept(span.start, span.size) != nullptr ||
+                           std::any_of(wanted.begin(), wanted.end(), [&span](const Span& other) {
+                               return other.start == span.start && other.size == span.size;
+                           });
+        if (!known && wanted.size() < kMostBlocks / 2) {
+            wanted.push_back(span);
+        }
+    }
+    std::vector<Block> read(wanted.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < wanted.size(); i = next++) {
+            read[i] = read_block(wanted[i].start, wanted[i].size);
+        }
+    };
+    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(threads, wanted.size())), work);
+    for (Block& block : read) {
+        keep(std::move(block));
+    }
 }
 
 void RemoteBlocks::keep_within_images(const std::vector<ModuleEntry>& modules) {
@@ -45,7 +86,7 @@ void RemoteBlocks::keep_within_images(const std::vector<ModuleEntry>& modules) {
               [](const Image& a, const Image& b) { return a.start < b.start; });
 }
 
-const RemoteBlocks::Block& RemoteBlocks::block_of(std::uint64_t at) {
+RemoteBlocks::Span RemoteBlocks::span_of(std::uint64_t at) const {
     std::uint64_t start = at & ~std::uint64_t{kBlockSize - 1};
     std::uint64_t end = start + kBlockSize;
     const auto after =
@@ -61,13 +102,14 @@ const RemoteBlocks::Block& RemoteBlocks::block_of(std::uint64_t at) {
             end = std::min(end, image.end);
         }
     }
-    return block_at(start, static_cast<std::size_t>(end - start));
+    return {start, static_cast<std::size_t>(end - start)};
 }
 
 bool RemoteBlocks::read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error) {
     auto* to = static_cast<std::uint8_t*>(out);
     for (std::uint64_t at = address, end = std::uint64_t{address} + size; at < end;) {
-        const Block* block = &block_of(at);
+        const Span span = span_of(at);
+        const Block* block = &block_at(span.start, span.size);
         if (!block->readable) {
             block = &block_at(at & ~std::uint64_t{kPageSize - 1}, kPageSize);
         }

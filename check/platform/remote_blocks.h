@@ -35,9 +35,9 @@ public:
     // The platform maps memory in pages of this size: a page is read whole
     // or not at all.
     static constexpr std::size_t kPageSize = std::size_t{4} << 10;
-    // At most this many blocks and pages are kept (2 MiB at most), the
+    // At most this many blocks and pages are kept (8 MiB at most), the
     // oldest given up first.
-    static constexpr std::size_t kMostBlocks = 32;
+    static constexpr std::size_t kMostBlocks = 128;
 
     RemoteBlocks(const ProcessPlatform& platform, ProcessHandle process)
         : platform_(platform), process_(process) {}
@@ -45,6 +45,12 @@ public:
     // Copies all `size` bytes at `address`, or fails with the error code of
     // the read as asked.
     bool read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error);
+
+    // Reads the blocks that hold each of `addresses` that are not kept yet,
+    // on `threads` threads at most, as a read of each would: under Wine a
+    // few reads at once take less time than one after another. As many as
+    // half of kMostBlocks.
+    void prefetch(const std::vector<std::uintptr_t>& addresses, unsigned threads);
 
     // The modules' images, which the platform maps whole: a block that
     // starts or ends within one is cut to it, and a small one is read
@@ -60,11 +66,21 @@ private:
         bool readable;
         std::unique_ptr<std::uint8_t[]> bytes;
     };
+    struct Span {
+        std::uint64_t start;
+        std::size_t size;
+    };
     // The block of `size` bytes at `start`, read now or kept.
     const Block& block_at(std::uint64_t start, std::size_t size);
-    // The block that holds `at`: the aligned one, cut to the image it
-    // lies in.
-    const Block& block_of(std::uint64_t at);
+    // The kept block of `size` bytes at `start`; nullptr for none.
+    const Block* kept(std::uint64_t start, std::size_t size) const;
+    // The block read now, from any thread.
+    Block read_block(std::uint64_t start, std::size_t size) const;
+    // Keeps `block`, giving up the oldest when kMostBlocks are kept.
+    const Block& keep(Block block);
+    // Where the block that holds `at` lies: the aligned one, cut to the
+    // image it lies in, or that whole image when it is small.
+    Span span_of(std::uint64_t at) const;
 
     struct Image {
         std::uint64_t start;

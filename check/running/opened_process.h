@@ -28,8 +28,13 @@ struct ReadFault {
 // A process opened to query, read and wait for only, closed when done.
 class OpenedProcess {
 public:
-    OpenedProcess(const ProcessPlatform& platform, std::uint32_t id)
-        : platform_(platform), id_(id), handle_(platform.open(id, error_)), memory_(platform, handle_) {}
+    // `threads`: how many threads may read it at once.
+    OpenedProcess(const ProcessPlatform& platform, std::uint32_t id, unsigned threads = 1)
+        : platform_(platform),
+          id_(id),
+          threads_(threads),
+          handle_(platform.open(id, error_)),
+          memory_(platform, handle_) {}
     ~OpenedProcess() {
         if (handle_ != nullptr) {
             platform_.close(handle_);
@@ -63,6 +68,12 @@ public:
         return platform_.working_folder(handle_, memory_, folder);
     }
 
+    // Reads ahead the blocks that hold `addresses`, on as many threads as
+    // it may, a number at a time (RemoteBlocks::prefetch).
+    void prefetch(const std::vector<std::uintptr_t>& addresses) const {
+        memory_.prefetch(addresses, threads_);
+    }
+
     // Copies all `size` bytes at `address`, or gives why not in `fault`.
     // Read through blocks that are kept: what was read of the process is
     // what it held when first read.
@@ -74,6 +85,7 @@ public:
 private:
     const ProcessPlatform& platform_;
     std::uint32_t id_;
+    unsigned threads_;
     unsigned long error_ = 0;
     ProcessHandle handle_;
     mutable RemoteBlocks memory_;

@@ -168,6 +168,7 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
                   const GameFolder& folder, const SystemFiles& system_files, ProcessFacts& facts,
                   ReadFault& fault) {
     const std::wstring system = system_files.prefix();
+    std::vector<const ModuleEntry*> unnamed;
     std::vector<std::wstring> loaded;
     for (std::size_t m = 1; m < modules.size(); ++m) {
         const ModuleEntry& module = modules[m];
@@ -175,13 +176,30 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
         if (path.size() > system.size() && same_name(path.substr(0, system.size()), system)) {
             continue;
         }
-        const bool named = same_name(module.name, kPluginName);
-        VersionFacts version;
-        if (!named && !module_version(process, module, version, fault)) {
-            return false;
-        }
-        if (named || same_name(version.original_filename, kPluginName)) {
+        if (same_name(module.name, kPluginName)) {
             loaded.push_back(shown_path(module.path, folder.path));
+        } else {
+            unnamed.push_back(&module);
+        }
+    }
+    // Their headers are read ahead, a batch at a time, where the process
+    // may be read on several threads.
+    constexpr std::size_t kBatch = RemoteBlocks::kMostBlocks / 2;
+    for (std::size_t first = 0; first < unnamed.size(); first += kBatch) {
+        const std::size_t end = std::min(unnamed.size(), first + kBatch);
+        std::vector<std::uintptr_t> bases;
+        for (std::size_t m = first; m < end; ++m) {
+            bases.push_back(unnamed[m]->base);
+        }
+        process.prefetch(bases);
+        for (std::size_t m = first; m < end; ++m) {
+            VersionFacts version;
+            if (!module_version(process, *unnamed[m], version, fault)) {
+                return false;
+            }
+            if (same_name(version.original_filename, kPluginName)) {
+                loaded.push_back(shown_path(unnamed[m]->path, folder.path));
+            }
         }
     }
     std::sort(loaded.begin(), loaded.end(),
@@ -364,12 +382,13 @@ struct CandidateFacts {
     ProcessFacts facts;
 };
 
+// `threads`: how many threads may read the process at once.
 CandidateFacts read_candidate(const ProcessPlatform& platform, const Candidate& candidate,
-                              SystemFiles& system_files) {
+                              SystemFiles& system_files, unsigned threads) {
     CandidateFacts result;
     const CheckedProgram& program = candidate.program->program();
     const GameFolder& folder = *candidate.folder;
-    const OpenedProcess process(platform, candidate.id);
+    const OpenedProcess process(platform, candidate.id, threads);
     ProcessFacts& facts = result.facts;
     facts.shown = program.shown;
     facts.program = std::wstring(name_part(program.full_path));
@@ -424,15 +443,16 @@ std::vector<CandidateFacts> read_candidates(const ProcessPlatform& platform,
                                             const std::vector<Candidate>& candidates,
                                             SystemFiles& system_files) {
     std::vector<CandidateFacts> results(candidates.size());
+    const unsigned threads = std::min({platform.parallel_calls(), allowed_processors(), kMostReadingThreads});
+    // One process alone is read on them all.
+    const unsigned threads_a_process = candidates.size() == 1 ? threads : 1;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < candidates.size(); i = next++) {
-            results[i] = read_candidate(platform, candidates[i], system_files);
+            results[i] = read_candidate(platform, candidates[i], system_files, threads_a_process);
         }
     };
-    const auto threads = static_cast<unsigned>(std::min<std::size_t>(
-        {candidates.size(), platform.parallel_calls(), allowed_processors(), kMostReadingThreads}));
-    run_on_threads(threads, work);
+    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(candidates.size(), threads)), work);
     return results;
 }
 
