@@ -10,12 +10,8 @@
 namespace check {
 
 const RemoteBlocks::Block* RemoteBlocks::kept(std::uint64_t start, std::size_t size) const {
-    for (const Block& block : blocks_) {
-        if (block.start == start && block.size == size) {
-            return &block;
-        }
-    }
-    return nullptr;
+    const auto block = blocks_.find({start, size});
+    return block != blocks_.end() ? &block->second : nullptr;
 }
 
 RemoteBlocks::Block RemoteBlocks::read_block(std::uint64_t start, std::size_t size) const {
@@ -32,14 +28,13 @@ RemoteBlocks::Block RemoteBlocks::read_block(std::uint64_t start, std::size_t si
 }
 
 const RemoteBlocks::Block& RemoteBlocks::keep(Block block) {
-    if (blocks_.size() < kMostBlocks) {
-        blocks_.push_back(std::move(block));
-        return blocks_.back();
+    if (blocks_.size() == kMostBlocks) {
+        blocks_.erase(order_.front());
+        order_.pop_front();
     }
-    Block& given_up = blocks_[oldest_];
-    oldest_ = (oldest_ + 1) % kMostBlocks;
-    given_up = std::move(block);
-    return given_up;
+    const Key key{block.start, block.size};
+    order_.push_back(key);
+    return blocks_.insert_or_assign(key, std::move(block)).first->second;
 }
 
 const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size_t size) {

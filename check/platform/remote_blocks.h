@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "check/platform/processes.h"
@@ -35,9 +38,9 @@ public:
     // The platform maps memory in pages of this size: a page is read whole
     // or not at all.
     static constexpr std::size_t kPageSize = std::size_t{4} << 10;
-    // At most this many blocks and pages are kept (8 MiB at most), the
-    // oldest given up first.
-    static constexpr std::size_t kMostBlocks = 128;
+    // At most this many blocks and pages are kept (32 MiB at most, where
+    // each is a small image read whole), the oldest given up first.
+    static constexpr std::size_t kMostBlocks = 512;
 
     RemoteBlocks(const ProcessPlatform& platform, ProcessHandle process)
         : platform_(platform), process_(process) {}
@@ -89,8 +92,9 @@ private:
 
     const ProcessPlatform& platform_;
     ProcessHandle process_;
-    std::vector<Block> blocks_;
-    std::size_t oldest_ = 0;
+    using Key = std::pair<std::uint64_t, std::size_t>;  // a block's start and size
+    std::map<Key, Block> blocks_;
+    std::deque<Key> order_;      // the oldest first
     std::vector<Image> images_;  // in address order
 };
 
