@@ -35,6 +35,13 @@ list(FIND imported_upper KERNEL32.DLL kernel32_at)
 check("kernel32_at GREATER -1 AND NOT not_allowed"
       "imports KERNEL32.dll and otherwise only ADVAPI32.dll or msvcrt.dll (${imported})")
 
+# Nothing of its start looks for a DLL by name along the search path, the
+# game's folder first: the runtime's start-up object that registers unwind
+# tables looks for the runtime's DLL, and under Wine each such look lists
+# the whole folder.
+file(STRINGS ${PROGRAM} runtime_dll_names REGEX "libgcc_s_[a-z0-9_-]*\\.dll")
+check("NOT runtime_dll_names" "looks for no runtime DLL as it starts (${runtime_dll_names})")
+
 # Two resources: the manifest a process takes at its start, RT_MANIFEST
 # id 1, as invoker, and the version, RT_VERSION id 1, that Windows shows in
 # the file's properties.
