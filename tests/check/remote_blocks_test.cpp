@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,15 +74,20 @@ public:
         address = kEnvironmentBlock;
         return true;
     }
+    // From any thread, as the platform's own.
     bool read(check::ProcessHandle, std::uintptr_t address, void* out, std::size_t size,
               unsigned long& error) const override {
-        reads.push_back({address, size, false});
         for (std::uintptr_t page = address & ~(kPageSize - 1); page < address + size; page += kPageSize) {
             if (pages_.count(page) == 0) {
-                reads.back().failed = true;
+                const std::lock_guard<std::mutex> held(reads_lock_);
+                reads.push_back({address, size, true});
                 error = ERROR_PARTIAL_COPY;
                 return false;
             }
+        }
+        {
+            const std::lock_guard<std::mutex> held(reads_lock_);
+            reads.push_back({address, size, false});
         }
         auto* to = static_cast<std::uint8_t*>(out);
         for (std::size_t i = 0; i < size; ++i) {
@@ -100,6 +106,7 @@ public:
 
 private:
     std::map<std::uintptr_t, std::array<std::uint8_t, kPageSize>> pages_;
+    mutable std::mutex reads_lock_;
 };
 
 // One entry of the loader's list, as a 32-bit process lays it out.
@@ -268,6 +275,85 @@ TEST(RemoteBlocks, AModulesBlockKeepsWithinItsImage) {
     ASSERT_TRUE(opened.read(base_of(kModule) + size_of(kModule) - sizeof read, &read, sizeof read, fault));
     EXPECT_EQ(process.failed_reads(), 0U);
     EXPECT_EQ(process.reads.size(), 1U) << "the image read once, whole";
+}
+
+// A module of more than a block: one of up to kWholeImageSize is read
+// whole, its headers and its end in one read; a larger one by the aligned
+// blocks its reads lie in, cut to the image, never one past its end.
+TEST(RemoteBlocks, AModuleIsReadWholeOrInBlocksCutToItsImage) {
+    struct Case {
+        std::uint32_t size;
+        std::size_t reads;
+    };
+    constexpr std::uint32_t kBase = 0x20000000;
+    const Case cases[] = {
+        {static_cast<std::uint32_t>(check::RemoteBlocks::kBlockSize) + 0x1800, 1},
+        {static_cast<std::uint32_t>(check::RemoteBlocks::kWholeImageSize) + 0x1800, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        MadeUpProcess process;
+        const std::uint32_t mapped = (c.size + 0xFFF) & ~0xFFFU;
+        process.map_pages(kBase, mapped);
+        check::RemoteBlocks memory(process, nullptr);
+        memory.keep_within_images({{kBase, c.size, L"large.dll", L"C:\\game\\large.dll"}});
+        unsigned long error = 0;
+        std::uint32_t read = 0;
+        ASSERT_TRUE(memory.read(kBase, &read, sizeof read, error));
+        ASSERT_TRUE(memory.read(kBase + c.size - sizeof read, &read, sizeof read, error));
+        ASSERT_EQ(process.reads.size(), c.reads);
+        EXPECT_EQ(process.failed_reads(), 0U);
+        EXPECT_EQ(process.reads.front().address, kBase);
+        EXPECT_EQ(process.reads.back().address + process.reads.back().size, kBase + mapped);
+        if (c.reads == 2) {
+            EXPECT_EQ(process.reads.front().size, check::RemoteBlocks::kBlockSize);
+            EXPECT_EQ(process.reads.back().address,
+                      (kBase + c.size - 1) & ~(check::RemoteBlocks::kBlockSize - 1));
+        }
+    }
+}
+
+// Blocks read ahead on several threads are the ones reads would take, each
+// read once; one that cannot be read whole leaves its bytes to the pages
+// and then to the read as asked, as it would unread.
+TEST(RemoteBlocks, BlocksReadAheadOnSeveralThreadsAreTheOnesReadsTake) {
+    MadeUpProcess process;
+    lay_out_modules(process);
+    constexpr int kRead = 40;
+    constexpr int kUnmapped = 13;  // its image has no page mapped
+    for (int i = 1; i < kRead; ++i) {
+        if (i != kUnmapped) {
+            process.map_pages(base_of(i), (size_of(i) + 0xFFF) & ~0xFFFU);
+            const std::uint32_t header = 0x00905A4D + static_cast<std::uint32_t>(i);
+            process.write(base_of(i), &header, sizeof header, true);
+        }
+    }
+    const check::OpenedProcess opened(process, 7, 4);
+    std::vector<check::ModuleEntry> found;
+    unsigned long error = 0;
+    ASSERT_TRUE(opened.modules(found, error));
+    process.reads.clear();
+    std::vector<std::uintptr_t> bases;
+    for (int i = 1; i < kRead; ++i) {
+        bases.push_back(base_of(i));
+    }
+    opened.prefetch(bases);
+    EXPECT_EQ(process.reads.size(), bases.size()) << "each block once";
+    const std::size_t ahead = process.reads.size();
+    for (int i = 1; i < kRead; ++i) {
+        SCOPED_TRACE(i);
+        check::ReadFault fault{false, 0};
+        std::uint32_t read = 0;
+        if (i == kUnmapped) {
+            EXPECT_FALSE(opened.read(base_of(i), &read, sizeof read, fault));
+            EXPECT_EQ(fault.error, static_cast<unsigned long>(ERROR_PARTIAL_COPY));
+        } else {
+            ASSERT_TRUE(opened.read(base_of(i), &read, sizeof read, fault));
+            EXPECT_EQ(read, 0x00905A4D + static_cast<std::uint32_t>(i));
+        }
+    }
+    // Only the unmapped image's page and its read as asked came after.
+    EXPECT_EQ(process.reads.size(), ahead + 2);
 }
 
 }  // namespace
