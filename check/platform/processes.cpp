@@ -134,13 +134,12 @@ struct ProcessText {
 
 // The entries and their paths lie close together in the process's heap:
 // read through blocks, the list of hundreds of modules takes a few reads.
-bool list_modules_from_loader(const ProcessPlatform& platform, HANDLE process, RemoteBlocks& memory,
-                              std::vector<ModuleEntry>& found) {
+bool list_modules_from_loader(RemoteBlocks& memory, std::vector<ModuleEntry>& found) {
     found.clear();
     std::uint32_t peb = 0;
     std::uint32_t loader_data = 0;
-    if (!platform.environment_block(process, peb) || peb == 0 ||
-        !read_at(memory, peb + kPebLoaderData, loader_data) || loader_data == 0) {
+    if (!memory.environment_block(peb) || peb == 0 || !read_at(memory, peb + kPebLoaderData, loader_data) ||
+        loader_data == 0) {
         return false;
     }
     const std::uint32_t head = loader_data + kLoadOrderList;
@@ -323,7 +322,7 @@ bool ProcessPlatform::image_path(ProcessHandle process, std::wstring& path, unsi
 
 bool ProcessPlatform::modules(ProcessHandle process, RemoteBlocks& memory, std::vector<ModuleEntry>& found,
                               unsigned long& error) const {
-    if (list_modules_from_loader(*this, process, memory, found)) {
+    if (list_modules_from_loader(memory, found)) {
         return true;
     }
     for (int tries = 1;; ++tries) {
@@ -384,15 +383,14 @@ bool ProcessPlatform::run_time_ms(ProcessHandle process, std::uint64_t& ms) cons
     return true;
 }
 
-bool ProcessPlatform::working_folder(ProcessHandle process, RemoteBlocks& memory,
-                                     std::wstring& folder) const {
+bool ProcessPlatform::working_folder(RemoteBlocks& memory, std::wstring& folder) const {
     // The process's parameters, which its own loader keeps: the folder it
     // was started from, as a path ending in a backslash.
     std::uint32_t peb = 0;
     std::uint32_t parameters = 0;
     ProcessText text{};
     unsigned long error = 0;
-    if (!environment_block(process, peb) || peb == 0 || !read_at(memory, peb + kPebParameters, parameters) ||
+    if (!memory.environment_block(peb) || peb == 0 || !read_at(memory, peb + kPebParameters, parameters) ||
         parameters == 0 || !read_at(memory, parameters + kParametersCurrentFolder, text) ||
         text.buffer == 0 || text.bytes == 0 || text.bytes % 2 != 0) {
         return false;

@@ -102,7 +102,7 @@ public:
     // The folder the process was started from, its current folder now, as
     // its parameters give it, read from its memory through `memory`: they
     // lie beside the module list's entries; false when it cannot be read.
-    virtual bool working_folder(ProcessHandle process, RemoteBlocks& memory, std::wstring& folder) const;
+    virtual bool working_folder(RemoteBlocks& memory, std::wstring& folder) const;
 
     // Whether the process `id`, or this one, runs elevated.
     virtual Elevation elevation(std::uint32_t id) const;

@@ -100,6 +100,15 @@ RemoteBlocks::Span RemoteBlocks::span_of(std::uint64_t at) const {
     return {start, static_cast<std::size_t>(end - start)};
 }
 
+bool RemoteBlocks::environment_block(std::uint32_t& address) {
+    if (!environment_block_asked_) {
+        environment_block_asked_ = true;
+        environment_block_known_ = platform_.environment_block(process_, environment_block_);
+    }
+    address = environment_block_;
+    return environment_block_known_;
+}
+
 bool RemoteBlocks::read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error) {
     auto* to = static_cast<std::uint8_t*>(out);
     for (std::uint64_t at = address, end = std::uint64_t{address} + size; at < end;) {

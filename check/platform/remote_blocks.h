@@ -45,6 +45,10 @@ public:
     RemoteBlocks(const ProcessPlatform& platform, ProcessHandle process)
         : platform_(platform), process_(process) {}
 
+    // The address of the process's environment block, asked for once;
+    // false when it cannot be.
+    bool environment_block(std::uint32_t& address);
+
     // Copies all `size` bytes at `address`, or fails with the error code of
     // the read as asked.
     bool read(std::uintptr_t address, void* out, std::size_t size, unsigned long& error);
@@ -96,6 +100,9 @@ private:
     std::map<Key, Block> blocks_;
     std::deque<Key> order_;      // the oldest first
     std::vector<Image> images_;  // in address order
+    bool environment_block_asked_ = false;
+    bool environment_block_known_ = false;
+    std::uint32_t environment_block_ = 0;
 };
 
 }  // namespace check

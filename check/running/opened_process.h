@@ -64,9 +64,7 @@ public:
 
     // The folder it was started from, as ProcessPlatform::working_folder
     // reads it, through the same blocks.
-    bool working_folder(std::wstring& folder) const {
-        return platform_.working_folder(handle_, memory_, folder);
-    }
+    bool working_folder(std::wstring& folder) const { return platform_.working_folder(memory_, folder); }
 
     // Reads ahead the blocks that hold `addresses`, on as many threads as
     // it may, a number at a time (RemoteBlocks::prefetch).
