@@ -61,7 +61,12 @@ void RemoteBlocks::prefetch(const std::vector<std::uintptr_t>& addresses, unsign
             read[i] = read_block(wanted[i].start, wanted[i].size);
         }
     };
-    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(threads, wanted.size())), work);
+    // Under Wine a thread takes some 0.85 ms from its start to its end
+    // with nothing to do, and a read alone some 120 us: a thread more for
+    // each dozen blocks.
+    constexpr std::size_t kBlocksAThread = 12;
+    run_on_threads(static_cast<unsigned>(std::min<std::size_t>(threads, 1 + wanted.size() / kBlocksAThread)),
+                   work);
     for (Block& block : read) {
         keep(std::move(block));
     }

@@ -56,7 +56,7 @@ public:
     // Reads the blocks that hold each of `addresses` that are not kept yet,
     // on `threads` threads at most, as a read of each would: under Wine a
     // few reads at once take less time than one after another. As many as
-    // half of kMostBlocks.
+    // half of kMostBlocks; a thread more only for a dozen blocks more.
     void prefetch(const std::vector<std::uintptr_t>& addresses, unsigned threads);
 
     // The modules' images, which the platform maps whole: a block that
