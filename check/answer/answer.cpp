@@ -166,9 +166,10 @@ void add_step(std::vector<Step>& steps, Step step) {
 // or, when it needs none, the loader and copy that it reaches.
 // What keeps the game from its plugin but the answer cannot settle.
 struct Unsettled {
-    bool held = false;          // a DLL another program holds may be its loader
-    std::wstring unknown;       // a loader of no known kind that it reaches
-    bool from_working = false;  // a loader that loads a copy for it looks in the working folder
+    bool held = false;           // a DLL another program holds may be its loader
+    std::wstring held_settings;  // a settings file of a loader it reaches, for it, that another program holds
+    std::wstring unknown;        // a loader of no known kind that it reaches
+    bool from_working = false;   // a loader that loads a copy for it looks in the working folder
 };
 
 void judge_program(const FolderFacts& facts, const std::wstring& program, const ProgramFacts& checked,
@@ -180,6 +181,10 @@ void judge_program(const FolderFacts& facts, const std::wstring& program, const 
         if (checked.reach[i] != LoaderReach::does_not_name) {
             reached.push_back(i);
             placed[i] = places_for(folder, folder.loaders[i], program);
+            if (unsettled.held_settings.empty() && !folder.loaders[i].sixty_four_bit &&
+                !placed[i].held_settings.empty()) {
+                unsettled.held_settings = placed[i].held_settings.front();
+            }
         }
     }
     const auto too_late = [&checked](std::size_t i) {
@@ -461,6 +466,9 @@ FolderAnswer answer_for(const FolderFacts& facts, const std::vector<AnsweredProg
         if (held_settings.empty() && !loader.places.held_settings.empty()) {
             held_settings = loader.places.held_settings.front();
         }
+    }
+    if (held_settings.empty()) {
+        held_settings = unsettled.held_settings;
     }
     // Any DLL that another program holds may be a loader a game program
     // imports, one that keeps it from starting among them: the files

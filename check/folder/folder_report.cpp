@@ -59,6 +59,13 @@ LoaderFacts loader_facts(const GameFolder& folder, std::size_t index) {
                 facts.places.subfolders.push_back(subfolder);
             }
         }
+        // Its settings files for one program that another program holds.
+        for (const std::wstring& file : own.held_settings) {
+            if (std::none_of(facts.places.held_settings.begin(), facts.places.held_settings.end(),
+                             [&file](const std::wstring& known) { return same_name(known, file); })) {
+                facts.places.held_settings.push_back(file);
+            }
+        }
     }
     return facts;
 }

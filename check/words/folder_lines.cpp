@@ -194,8 +194,10 @@ std::vector<std::wstring> folder_lines(const FolderFacts& facts) {
     for (std::size_t i = 0; i < folder.loaders.size() && i < facts.loaders.size(); ++i) {
         lines.push_back(loader_line(folder.loaders[i], facts, i));
     }
-    for (const Loader& loader : folder.loaders) {
-        for (const std::wstring& file : loader.places.held_settings) {
+    for (std::size_t i = 0; i < folder.loaders.size(); ++i) {
+        const Loader& loader = folder.loaders[i];
+        const LoaderPlaces& places = i < facts.loaders.size() ? facts.loaders[i].places : loader.places;
+        for (const std::wstring& file : places.held_settings) {
             lines.push_back(fill(texts::kHeldSettings,
                                  {{L"loader", printable(loader.name)}, {L"file", printable(file)}}));
         }

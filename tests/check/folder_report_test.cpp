@@ -1599,12 +1599,16 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
         Bytes loader_bytes;
         const wchar_t* held;
         std::string subject;
+        const char* global_load = "0";  // scripts\global.ini's LoadPlugins
     } cases[] = {
         {"a loader", L"dinput8.dll", dll_holding(dot_pattern_kind()), L"dinput8.dll", "dinput8.dll"},
         {"a loader of no loader's name", L"engine.dll", dll_holding(dot_pattern_kind()), L"engine.dll",
          "engine.dll"},
         {"a loader's settings file", L"asi_loader.dll", dll_holding(widely_used_kind()),
          L"scripts\\global.ini", "scripts\\global.ini"},
+        // Its settings for the game alone decide over the global ones.
+        {"a loader's settings file for the game", L"asi_loader.dll", dll_holding(classic_kind("asi_loader")),
+         L"scripts\\game\\settings.ini", "scripts\\game\\settings.ini", "1"},
         // Beside a loader that loads the plugin, a DLL of any name may
         // still be one the game imports.
         {"a DLL beside a loader that loads", L"asi_loader.dll", dll_holding(dot_pattern_kind()),
@@ -1615,14 +1619,28 @@ TEST(Answer, CannotTellWhileAnotherProgramHoldsALoaderOrItsSettings) {
         const ScratchFolder folder(L"vasperine-answer-held");
         folder.write(L"engine.dll", {});
         folder.write(c.loader, c.loader_bytes);
-        write_in_folders(folder, L"scripts\\global.ini", narrow("[GlobalSets]\r\nLoadPlugins=0\r\n"));
+        folder.write(L"asi_loaderhooked.dll", {});
+        write_in_folders(folder, L"scripts\\global.ini",
+                         narrow(std::string("[GlobalSets]\r\nLoadPlugins=") + c.global_load + "\r\n"));
+        write_in_folders(folder, L"scripts\\game\\settings.ini",
+                         narrow("[exclusivesets]\r\nloadplugins=0\r\n"));
         folder.write(L"Vasperine.asi", copy_of("VASPERINE_PLUGIN"));
         folder.write(L"game.exe", program({}, {"KERNEL32.dll", utf8(c.loader)}));
         HANDLE held = CreateFileW(folder.file(c.held).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         const Lines lines = answer_on(folder, {L"game.exe"});
+        check::GameFolders folders;
+        const std::vector<std::wstring> report =
+            check::whole_report({{L"game.exe", folder.file(L"game.exe")}}, folders).lines;
         CloseHandle(held);
+        // A held settings file is told in the details too.
+        if (c.subject.size() > 4 && c.subject.compare(c.subject.size() - 4, 4, ".ini") == 0) {
+            const std::string told =
+                "  loader: " + utf8(c.loader) + " reads " + c.subject +
+                ", which cannot be read now: another program holds it; close it and check again";
+            EXPECT_EQ(std::count(report.begin(), report.end(), from_utf8(told)), 1);
+        }
         EXPECT_EQ(lines, (Lines{"vasperine-check " + kVersion + " in " + utf8(folder.path()) + "\\",
                                 "CANNOT TELL: " + c.subject +
                                     " cannot be read now: another program holds it. Close that program and "
