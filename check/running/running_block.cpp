@@ -88,11 +88,6 @@ std::wstring later_loader(const OpenedProcess& process, const std::vector<Module
     return {};
 }
 
-// The copies of the plugin among the modules, by the folder block's rules,
-// told from each module as the process holds it: one named as the plugin,
-// or whose version resource names it, whatever its file name (loaders load
-// "Vasperine.asi.bak", or a renamed copy). The main image and the system's
-// own DLLs are none. False with `fault` when a module could not be read.
 // What the system's own files tell, read once for all the processes: its
 // folder, and the header fields of its DLL of each loader's name.
 class SystemFiles {
@@ -164,6 +159,11 @@ private:
     BuildFields fields_{};
 };
 
+// The copies of the plugin among the modules, by the folder block's rules,
+// told from each module as the process holds it: one named as the plugin,
+// or whose version resource names it, whatever its file name (loaders load
+// "Vasperine.asi.bak", or a renamed copy). The main image and the system's
+// own DLLs are none. False with `fault` when a module could not be read.
 bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& modules,
                   const GameFolder& folder, const SystemFiles& system_files, ProcessFacts& facts,
                   ReadFault& fault) {
