@@ -41,6 +41,39 @@ namespace {
 int g_plugins_loaded = 0;
 HMODULE g_module = nullptr;
 
+#if !defined(ASI_LOADER_WIDE_SETTINGS) && !defined(ASI_LOADER_THREAD) && !defined(ASI_LOADER_PLUGINS_ONLY)
+
+// Loads the files that the ANSI `pattern` finds, each by its path from the
+// pattern's folder, whose part is the first `folder_length` characters,
+// but those whose names `skipped` gives (when there is one); `failed`
+// hears of each that does not load (when there is one).
+void load_found(const char* pattern, int folder_length, bool (*skipped)(const char*),
+                void (*failed)(const char*)) {
+    char path[MAX_PATH];
+    lstrcpynA(path, pattern, MAX_PATH);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path, &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        path[folder_length] = '\0';
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            (skipped == nullptr || !skipped(entry.cFileName)) &&
+            folder_length + lstrlenA(entry.cFileName) < MAX_PATH &&
+            lstrcatA(path, entry.cFileName) != nullptr) {
+            if (LoadLibraryA(path) != nullptr) {
+                ++g_plugins_loaded;
+            } else if (failed != nullptr) {
+                failed(path);
+            }
+        }
+    } while (FindNextFileA(search, &entry) != 0);
+    FindClose(search);
+}
+
+#endif
+
 #if !defined(ASI_LOADER_WIDE_SETTINGS) && !defined(ASI_LOADER_CLASSIC) && !defined(ASI_LOADER_THREAD) && \
     !defined(ASI_LOADER_PLUGINS_ONLY)
 
@@ -54,35 +87,10 @@ void failed_to_load(const char* /*path*/) {
 void failed_to_load(const char* /*path*/) {}
 #endif
 
-// Loads the *.asi files that `pattern` finds, by their path from the
-// pattern's folder, whose part is the first `folder_length` characters.
-void load_plugins_by(const char* pattern, int folder_length) {
-    char path[MAX_PATH];
-    lstrcpynA(path, pattern, MAX_PATH);
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        path[folder_length] = '\0';
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            folder_length + lstrlenA(entry.cFileName) < MAX_PATH &&
-            lstrcatA(path, entry.cFileName) != nullptr) {
-            if (LoadLibraryA(path) != nullptr) {
-                ++g_plugins_loaded;
-            } else {
-                failed_to_load(path);
-            }
-        }
-    } while (FindNextFileA(search, &entry) != 0);
-    FindClose(search);
-}
-
 #ifndef ASI_LOADER_SIMPLE
 
 void load_plugins() {
-    load_plugins_by(".\\*.asi", 2);
+    load_found(".\\*.asi", 2, nullptr, failed_to_load);
 }
 
 #else
@@ -102,7 +110,7 @@ void load_plugins_of_working_folder(const char* subfolder) {
     lstrcatA(pattern, subfolder);
     const int folder_length = lstrlenA(pattern);
     lstrcatA(pattern, names + 1);
-    load_plugins_by(pattern, folder_length);
+    load_found(pattern, folder_length, nullptr, failed_to_load);
 }
 
 void load_plugins() {
@@ -395,23 +403,7 @@ void load_plugins_in(const char* folder) {
     }
     lstrcpyA(path, folder);
     lstrcatA(path, "*.asi");
-    const int folder_length = lstrlenA(folder);
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        path[folder_length] = '\0';
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !excluded(entry.cFileName) &&
-            folder_length + lstrlenA(entry.cFileName) < MAX_PATH) {
-            lstrcatA(path, entry.cFileName);
-            if (LoadLibraryA(path) != nullptr) {
-                ++g_plugins_loaded;
-            }
-        }
-    } while (FindNextFileA(search, &entry) != 0);
-    FindClose(search);
+    load_found(path, lstrlenA(folder), excluded, nullptr);
 }
 
 void load_plugins() {
