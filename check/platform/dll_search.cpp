@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "check/platform/system_function.h"
+
 namespace check {
 
 void search_dlls_in_system_folder_only() {
@@ -9,8 +11,7 @@ void search_dlls_in_system_folder_only() {
     // program that imports it would not start there.
     using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
     const auto set_default_dll_directories =
-        reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+        system_function<SetDefaultDllDirectoriesCall>(L"kernel32.dll", "SetDefaultDllDirectories");
     if (set_default_dll_directories == nullptr ||
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32) == FALSE) {
         SetDllDirectoryW(L"");

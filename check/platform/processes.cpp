@@ -12,6 +12,7 @@
 
 #include "check/platform/remote_blocks.h"
 #include "check/platform/system_folder.h"
+#include "check/platform/system_function.h"
 
 namespace check {
 namespace {
@@ -86,8 +87,8 @@ struct BasicInformation {
 using QueryInformationProcessCall = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
 
 QueryInformationProcessCall query_information_process() {
-    static const auto call = reinterpret_cast<QueryInformationProcessCall>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    static const auto call =
+        system_function<QueryInformationProcessCall>(L"ntdll.dll", "NtQueryInformationProcess");
     return call;
 }
 
@@ -245,8 +246,8 @@ Elevation token_elevation(HANDLE process) {
 
 bool ProcessPlatform::processes(std::vector<ProcessEntry>& found, unsigned long& error) const {
     found.clear();
-    static const auto query = reinterpret_cast<QuerySystemInformationCall>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    static const auto query =
+        system_function<QuerySystemInformationCall>(L"ntdll.dll", "NtQuerySystemInformation");
     if (query == nullptr) {
         error = ERROR_PROC_NOT_FOUND;
         return false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "check/platform/system_function.h"
+
 namespace check {
 namespace {
 
@@ -11,14 +13,6 @@ namespace {
 std::wstring long_form(const std::wstring& path) {
     const bool drive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
     return drive && path.size() >= MAX_PATH ? L"\\\\?\\" + path : path;
-}
-
-// The registry calls, as KERNEL32 exports them from Windows 7 on and under
-// Wine, taken at run time so that the check imports no other DLL.
-template <typename Function>
-Function kernel32_function(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
 }
 
 class SystemSource final : public ReadOnlySource {
@@ -96,9 +90,11 @@ public:
 
     std::vector<std::wstring> registry_subkeys(const std::wstring& key, std::size_t cap) const override {
         std::vector<std::wstring> names;
-        const auto open = kernel32_function<decltype(&RegOpenKeyExW)>("RegOpenKeyExW");
-        const auto enumerate = kernel32_function<decltype(&RegEnumKeyExW)>("RegEnumKeyExW");
-        const auto close = kernel32_function<decltype(&RegCloseKey)>("RegCloseKey");
+        // The registry calls as KERNEL32 exports them from Windows 7 on and
+        // under Wine, so that the check imports no other DLL.
+        const auto open = system_function<decltype(&RegOpenKeyExW)>(L"kernel32.dll", "RegOpenKeyExW");
+        const auto enumerate = system_function<decltype(&RegEnumKeyExW)>(L"kernel32.dll", "RegEnumKeyExW");
+        const auto close = system_function<decltype(&RegCloseKey)>(L"kernel32.dll", "RegCloseKey");
         HKEY opened = nullptr;
         if (open == nullptr || enumerate == nullptr || close == nullptr ||
             open(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &opened) != ERROR_SUCCESS) {

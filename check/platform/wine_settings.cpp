@@ -4,6 +4,7 @@
 
 #include "check/platform/file_names.h"
 #include "check/platform/system_folder.h"
+#include "check/platform/system_function.h"
 
 namespace check {
 namespace {
@@ -46,16 +47,11 @@ struct RegistryCalls {
     decltype(&RegCloseKey) close;
 };
 
-template <typename Function>
-Function kernel32_function(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
-
 std::optional<RegistryCalls> registry_calls() {
-    const RegistryCalls calls{kernel32_function<decltype(&RegOpenKeyExW)>("RegOpenKeyExW"),
-                              kernel32_function<decltype(&RegQueryValueExW)>("RegQueryValueExW"),
-                              kernel32_function<decltype(&RegCloseKey)>("RegCloseKey")};
+    const RegistryCalls calls{
+        system_function<decltype(&RegOpenKeyExW)>(L"kernel32.dll", "RegOpenKeyExW"),
+        system_function<decltype(&RegQueryValueExW)>(L"kernel32.dll", "RegQueryValueExW"),
+        system_function<decltype(&RegCloseKey)>(L"kernel32.dll", "RegCloseKey")};
     if (calls.open == nullptr || calls.query == nullptr || calls.close == nullptr) {
         return std::nullopt;
     }
@@ -115,8 +111,7 @@ public:
 }  // namespace
 
 bool running_under_wine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return system_function<FARPROC>(L"ntdll.dll", "wine_get_version") != nullptr;
 }
 
 const WineSettingsSource& this_system_wine_settings() {
