@@ -94,12 +94,7 @@ bool on_unix_terminal() {
 }  // namespace
 
 bool write_line(const std::wstring& line) {
-    HANDLE out = standard_output();
-    if (!is_console(out)) {
-        return write_utf8(out, line + L"\r\n");
-    }
-    PlatformConsole console(out);
-    return write_console_line(console, line);
+    return write_lines({line});
 }
 
 bool write_lines(const std::vector<std::wstring>& lines) {
