@@ -32,9 +32,9 @@ const RemoteBlocks::Block& RemoteBlocks::keep(Block block) {
         blocks_.erase(order_.front());
         order_.pop_front();
     }
-    const Key key{block.start, block.size};
-    order_.push_back(key);
-    return blocks_.insert_or_assign(key, std::move(block)).first->second;
+    const Span span{block.start, block.size};
+    order_.push_back(span);
+    return blocks_.insert_or_assign(span, std::move(block)).first->second;
 }
 
 const RemoteBlocks::Block& RemoteBlocks::block_at(std::uint64_t start, std::size_t size) {
@@ -47,10 +47,8 @@ void RemoteBlocks::prefetch(const std::vector<std::uintptr_t>& addresses, unsign
     for (const std::uintptr_t at : addresses) {
         const Span span = span_of(at);
         const bool known = kept(span.start, span.size) != nullptr ||
-                           std::any_of(wanted.begin(), wanted.end(), [&span](const Span& other) {
-                               return other.start == span.start && other.size == span.size;
-                           });
-        if (!known && wanted.size() < kMostBlocks / 2) {
+                           std::find(wanted.begin(), wanted.end(), span) != wanted.end();
+        if (!known && wanted.size() < kMostAhead) {
             wanted.push_back(span);
         }
     }

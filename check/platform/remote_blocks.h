@@ -15,7 +15,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "check/platform/processes.h"
@@ -41,6 +40,9 @@ public:
     // At most this many blocks and pages are kept (32 MiB at most, where
     // each is a small image read whole), the oldest given up first.
     static constexpr std::size_t kMostBlocks = 512;
+    // At most this many are read ahead at once, so that none of them is
+    // given up before it is used.
+    static constexpr std::size_t kMostAhead = kMostBlocks / 2;
 
     RemoteBlocks(const ProcessPlatform& platform, ProcessHandle process)
         : platform_(platform), process_(process) {}
@@ -56,7 +58,7 @@ public:
     // Reads the blocks that hold each of `addresses` that are not kept yet,
     // on `threads` threads at most, as a read of each would: under Wine a
     // few reads at once take less time than one after another. As many as
-    // half of kMostBlocks; a thread more only for a dozen blocks more.
+    // kMostAhead; a thread more only for a dozen blocks more.
     void prefetch(const std::vector<std::uintptr_t>& addresses, unsigned threads);
 
     // The modules' images, which the platform maps whole: a block that
@@ -73,9 +75,14 @@ private:
         bool readable;
         std::unique_ptr<std::uint8_t[]> bytes;
     };
+    // Where a block lies, by which it is kept.
     struct Span {
         std::uint64_t start;
         std::size_t size;
+        bool operator==(const Span& other) const { return start == other.start && size == other.size; }
+        bool operator<(const Span& other) const {
+            return start != other.start ? start < other.start : size < other.size;
+        }
     };
     // The block of `size` bytes at `start`, read now or kept.
     const Block& block_at(std::uint64_t start, std::size_t size);
@@ -96,9 +103,8 @@ private:
 
     const ProcessPlatform& platform_;
     ProcessHandle process_;
-    using Key = std::pair<std::uint64_t, std::size_t>;  // a block's start and size
-    std::map<Key, Block> blocks_;
-    std::deque<Key> order_;      // the oldest first
+    std::map<Span, Block> blocks_;
+    std::deque<Span> order_;     // the oldest first
     std::vector<Image> images_;  // in address order
     bool environment_block_asked_ = false;
     bool environment_block_known_ = false;

@@ -184,7 +184,7 @@ bool find_plugins(const OpenedProcess& process, const std::vector<ModuleEntry>& 
     }
     // Their headers are read ahead, a batch at a time, where the process
     // may be read on several threads.
-    constexpr std::size_t kBatch = RemoteBlocks::kMostBlocks / 2;
+    constexpr std::size_t kBatch = RemoteBlocks::kMostAhead;
     for (std::size_t first = 0; first < unnamed.size(); first += kBatch) {
         const std::size_t end = std::min(unnamed.size(), first + kBatch);
         std::vector<std::uintptr_t> bases;
