@@ -290,9 +290,13 @@ PluginCopies plugin_copies_in(const std::vector<FoundCopy>& found, const CopyRea
         }
     }
     // A copy that no loader reaches, where another copy loads, is one too
-    // many.
+    // many: renamed or moved, it would load beside the other.
     for (ToldCopy& copy : copies.copies) {
-        if (copy.hindrance == CopyHindrance::folder_name_changed) {
+        const bool misnamed = copy.hindrance == CopyHindrance::name_case ||
+                              copy.hindrance == CopyHindrance::name_outside_code_page;
+        if (misnamed && copies.count > 0) {
+            copy.remedy = CopyRemedy::delete_it;
+        } else if (copy.hindrance == CopyHindrance::folder_name_changed) {
             choose_changed_folder_remedy(reach, copies.count > 0, copy);
         } else if (copy.hindrance == CopyHindrance::no_loader_looks_there) {
             if (copies.count > 0) {

@@ -86,7 +86,7 @@ enum class CopyHindrance : std::uint8_t {
 // What to do with a copy that no loader reaches.
 enum class CopyRemedy : std::uint8_t {
     none,                 // nothing, or nowhere a loader looks
-    delete_it,            // another copy loads
+    delete_it,            // another copy loads (for a misnamed copy: else it is renamed)
     move_beside,          // a loader looks beside the game
     move_into_subfolder,  // into `subfolder`, where the first loader that looks in one looks
 };

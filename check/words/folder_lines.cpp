@@ -57,15 +57,18 @@ std::wstring changed_folder_why(const ToldCopy& copy) {
 }
 
 std::wstring copy_why(const ToldCopy& copy) {
+    // A misnamed copy is renamed, unless another copy loads.
+    const bool delete_it = copy.remedy == CopyRemedy::delete_it;
     if (copy.hindrance == CopyHindrance::name_outside_code_page) {
-        return texts::kNameLost;
+        return fill(texts::kNameLost, {{L"remedy", delete_it ? texts::kThenDelete : texts::kThenRename}});
     }
     if (copy.hindrance == CopyHindrance::excluded) {
         return fill(texts::kExcludedBy,
                     {{L"file", printable(copy.by)}, {L"copy", printable(copy.found.name)}});
     }
     if (copy.hindrance == CopyHindrance::name_case) {
-        return fill(texts::kSmallLetters, {{L"loader", printable(copy.by)}});
+        return fill(texts::kSmallLetters, {{L"loader", printable(copy.by)},
+                                           {L"remedy", delete_it ? texts::kSoDelete : texts::kSoRename}});
     }
     if (copy.hindrance == CopyHindrance::path_too_long_for_ansi) {
         return texts::kPathLostToAnsi;

@@ -205,11 +205,12 @@ inline constexpr const wchar_t* kSoMoveBeside = L", so move it beside the game";
 inline constexpr const wchar_t* kSoMoveInto = L", so move it into {folder}";
 inline constexpr const wchar_t* kNameLost =
     L"; its name has characters outside the system's ANSI code page, which loaders that read ANSI names "
-    L"cannot "
-    L"load: rename it Vasperine.asi";
+    L"cannot load{remedy}";
+inline constexpr const wchar_t* kThenRename = L": rename it Vasperine.asi";
 inline constexpr const wchar_t* kExcludedBy = L"; {file} excludes {copy}";
 inline constexpr const wchar_t* kSmallLetters =
-    L"; {loader} loads only names with .asi in small letters, so rename it Vasperine.asi";
+    L"; {loader} loads only names with .asi in small letters{remedy}";
+inline constexpr const wchar_t* kSoRename = L", so rename it Vasperine.asi";
 inline constexpr const wchar_t* kFolderNameChanged =
     L"; Windows drops {end} at the end of {folder}, so no loader loads it from there{remedy}";
 inline constexpr const wchar_t* kTheDot = L"the dot";

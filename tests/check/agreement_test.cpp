@@ -319,7 +319,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatALoaderOfSettingsAndWideNamesLoads) 
          {{L"Vasperine.asi", ""}, {L"Vasperine-\u0436\u0443\u043A.asi", ""}},
          {"  plugin: Vasperine-\u0436\u0443\u043A.asi" + v +
               "; its name has characters outside the system's ANSI code page, which loaders that read ANSI "
-              "names cannot load: rename it Vasperine.asi",
+              "names cannot load: delete it",
           "  plugin: Vasperine.asi" + v, kWorkingFolderOnly},
          1},
         {"a full ANSI path in a folder beyond the code page",
@@ -567,7 +567,7 @@ TEST(Agreement, TheFolderBlockAgreesWithWhatEachKindOfLoaderLoads) {
          {{L"VASPERINE.ASI", ""}, {L"Vasperine.asi.bak", ""}, {L"scripts\\Vasperine.asi", ""}},
          imports,
          {"  plugin: VASPERINE.ASI" + v +
-              "; asi_loader.dll loads only names with .asi in small letters, so rename it Vasperine.asi",
+              "; asi_loader.dll loads only names with .asi in small letters, so delete it",
           "  plugin: Vasperine.asi.bak" + v,
           "  plugin: scripts\\Vasperine.asi" + v + "; no loader here looks in scripts\\, so delete it",
           thread},

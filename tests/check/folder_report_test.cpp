@@ -588,8 +588,16 @@ TEST(Folder, TellsWhereEachLoaderLooksAndWhichCopiesItCannotLoad) {
           {"scripts\\Vasperine.asi", false}},
          1252,
          {"  plugin: VASPERINE.ASI" + v +
-              "; dinput8.dll loads only names with .asi in small letters, so rename it Vasperine.asi",
+              "; dinput8.dll loads only names with .asi in small letters, so delete it",
           "  plugin: Vasperine.asi.bak" + v, "  plugin: scripts\\Vasperine.asi" + v + delete_from_scripts,
+          started + ", a few seconds after the game starts, loading every file there whose name holds .asi"}},
+        // Alone, the copy loads once renamed.
+        {"a name holding .ASI alone, beside the game",
+         {{L"dinput8.dll", thread_kind(), false}},
+         {{"VASPERINE.ASI", false}},
+         1252,
+         {"  plugin: VASPERINE.ASI" + v +
+              "; dinput8.dll loads only names with .asi in small letters, so rename it Vasperine.asi",
           started + ", a few seconds after the game starts, loading every file there whose name holds .asi"}},
         {"a copy named beyond .asi, where no loader loads such names",
          {{L"dinput8.dll", dot_pattern_kind(), false}},
